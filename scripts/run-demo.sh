@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds the reader and the demo magazine, then opens the magazine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/build.sh build
+exec build/torvex "$@" build/demo

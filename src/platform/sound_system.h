@@ -1,0 +1,30 @@
+// The module sound system: DMF playback through libopenmpt and SDL audio.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Handed over field by field; device 0 none, 1 GUS, 2 SB, 3 SB Pro, 4 SB 16.
+struct PlayerConfig {
+  uint8_t device;
+  uint16_t port;
+  uint8_t irq;
+  uint8_t dma;
+  uint8_t rateKHz;
+  uint8_t bufferKB;
+  uint8_t voices;
+  uint8_t amplification;
+};
+
+void PlayerInit(const PlayerConfig& config);
+void PlayerStatus(uint8_t& error, uint8_t& state);
+void PlayerSetVolume(uint8_t volume);
+uint8_t PlayerLoad(const std::string& fileName);
+void PlayerStart();
+void PlayerStop();
+void PlayerFreeModule();
+void PlayerDone();
+
+}  // namespace platform

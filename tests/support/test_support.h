@@ -1,0 +1,49 @@
+// Helpers shared by the test programs: scratch directories and subprocesses.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory, removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file with the given bytes and returns its path.
+  std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Changes the current directory for the lifetime of the object.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::filesystem::path& dir);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when killed by a signal
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+
+// Runs a program with arguments in a working directory, capturing its output.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::filesystem::path& workDir = {});
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+
+}  // namespace testing_support
