@@ -28,3 +28,13 @@ void PlayerFreeModule();
 void PlayerDone();
 
 }  // namespace platform
+
+namespace platform {
+
+// Headless mode: the host advances the virtual clock and the sound system
+// renders that much audio in step (discarded, or appended to the WAV file
+// set with SetAudioRecordPath).
+void SoundSystemAdvance(uint32_t milliseconds);
+void SetAudioRecordPath(const std::string& path);
+
+}  // namespace platform
