@@ -3,6 +3,7 @@
 // settings' indices their meaning.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -41,12 +42,34 @@ constexpr int kDeviceField = 1, kPortField = 2, kIrqField = 3, kDmaField = 4;
 constexpr int kOptionFields = 4;
 constexpr int kMaxOptions = 7;
 
+struct OptionRow {
+  int count;
+  std::array<std::string_view, kMaxOptions> text;  // with leading and trailing blank
+  std::array<uint8_t, kMaxOptions> column;         // 1-based screen column
+};
+inline constexpr std::array<OptionRow, kOptionFields> kOptionRows{{
+    {5, {" No Device ", " GUS ", " SB ", " SB Pro ", " SB 16 "}, {16, 27, 33, 38, 47}},
+    {6, {" 210 ", " 220 ", " 230 ", " 240 ", " 250 ", " 260 "}, {16, 22, 28, 34, 40, 46}},
+    {7, {" 2 ", " 3 ", " 5 ", " 7 ", " 11 ", " 12 ", " 15 "}, {16, 20, 24, 28, 32, 37, 42}},
+    {6, {" 0 ", " 1 ", " 3 ", " 5 ", " 6 ", " 7 "}, {16, 20, 24, 28, 32, 36}},
+}};
+
 // Number of options of a field (0 outside 1..4).
-int OptionCount(int field);
+constexpr int OptionCount(int field) {
+  return field >= 1 && field <= kOptionFields ? kOptionRows[field - 1].count : 0;
+}
+
+constexpr bool IsOption(int field, int option) { return option >= 1 && option <= OptionCount(field); }
+
 // Text of option (1-based) of a field with its leading and trailing blank,
 // e.g. " 11 " for IRQ row 5; empty outside the table.
-std::string_view OptionText(int field, int option);
-// Screen column (1-based) where that option's text starts; 0 outside the table.
-uint8_t OptionColumn(int field, int option);
+constexpr std::string_view OptionText(int field, int option) {
+  return IsOption(field, option) ? kOptionRows[field - 1].text[option - 1] : std::string_view{};
+}
+
+// Screen column where that option's text starts; 0 outside the table.
+constexpr uint8_t OptionColumn(int field, int option) {
+  return IsOption(field, option) ? kOptionRows[field - 1].column[option - 1] : 0;
+}
 
 }  // namespace setup
