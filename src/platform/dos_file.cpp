@@ -1,0 +1,217 @@
+// DOS file operations on a POSIX file system.
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace platform {
+
+namespace {
+
+// DOS numbers for failures that have no constant of their own.
+constexpr int kErrTooManyOpenFiles = 4;
+constexpr int kErrSeek = 25;
+constexpr int kErrFileNotOpen = 103;
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// One part of a name (the name part or the extension) against the same part
+// of a pattern, both upper-cased: '?' takes one character, or nothing once
+// the name part has ended; '*' takes the rest.
+bool MatchPart(std::string_view pattern, std::string_view name) {
+  size_t i = 0;
+  for (; i < pattern.size(); ++i) {
+    if (pattern[i] == '*') return true;
+    if (pattern[i] == '?') continue;
+    if (i >= name.size() || pattern[i] != name[i]) return false;
+  }
+  return i >= name.size();
+}
+
+// Splits at the last dot; a name without a dot has an empty extension.
+std::pair<std::string_view, std::string_view> SplitName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool MatchName(std::string_view upperPattern, std::string_view name) {
+  const std::string upperName = Upper(name);
+  const auto [patternBase, patternExt] = SplitName(upperPattern);
+  const auto [nameBase, nameExt] = SplitName(upperName);
+  return MatchPart(patternBase, nameBase) && MatchPart(patternExt, nameExt);
+}
+
+// Directory order: upper-cased bytes, then the bytes themselves so that two
+// spellings of one name keep a fixed order.
+bool DirectoryOrder(const std::string& a, const std::string& b) {
+  const std::string ua = Upper(a), ub = Upper(b);
+  return ua != ub ? ua < ub : a < b;
+}
+
+// The path to open for name: as given when it holds a '/', else the entry of
+// the current directory that spells it, exactly or in other case.
+std::string ResolveName(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) return std::string(name);
+  struct stat info;
+  const std::string exact(name);
+  if (lstat(exact.c_str(), &info) == 0) return exact;
+  const std::string upper = Upper(name);
+  std::string best;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+    const std::string candidate = entry.path().filename().string();
+    if (Upper(candidate) == upper && (best.empty() || DirectoryOrder(candidate, best))) best = candidate;
+  }
+  return best.empty() ? exact : best;
+}
+
+int OpenError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kErrFileNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrTooManyOpenFiles;
+    default:
+      return kErrAccessDenied;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> FindFiles(std::string_view dir, std::string_view pattern) {
+  const std::string upperPattern = Upper(pattern);
+  std::vector<std::string> names;
+  std::error_code ec;
+  const std::filesystem::path where = dir.empty() ? std::filesystem::path(".") : std::filesystem::path(dir);
+  for (const auto& entry : std::filesystem::directory_iterator(where, ec)) {
+    std::string name = entry.path().filename().string();
+    if (MatchName(upperPattern, name)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end(), DirectoryOrder);
+  return names;
+}
+
+bool FileExists(std::string_view name) { return !FindFiles("", name).empty(); }
+
+int OpenFile(std::string_view name, DosFile& file) {
+  const std::string path = ResolveName(name);
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return OpenError(errno);
+  file.fd = fd;
+  return 0;
+}
+
+int CreateFile(std::string_view name, DosFile& file) {
+  const std::string path = ResolveName(name);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return OpenError(errno);
+  file.fd = fd;
+  return 0;
+}
+
+int FileSize(DosFile& file, uint32_t& size) {
+  if (file.fd < 0) return kErrFileNotOpen;
+  struct stat info;
+  if (fstat(file.fd, &info) != 0) return kErrAccessDenied;
+  size = static_cast<uint32_t>(info.st_size);
+  return 0;
+}
+
+int FileSeek(DosFile& file, uint32_t position) {
+  if (file.fd < 0) return kErrFileNotOpen;
+  return lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0 ? kErrSeek : 0;
+}
+
+int FilePosition(DosFile& file, uint32_t& position) {
+  if (file.fd < 0) return kErrFileNotOpen;
+  const off_t at = lseek(file.fd, 0, SEEK_CUR);
+  if (at < 0) return kErrSeek;
+  position = static_cast<uint32_t>(at);
+  return 0;
+}
+
+int BlockRead(DosFile& file, void* buffer, uint32_t count, uint32_t& done) {
+  done = 0;
+  if (file.fd < 0) return kErrFileNotOpen;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = read(file.fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return kErrReadPastEnd;
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return 0;
+}
+
+int BlockWrite(DosFile& file, const void* buffer, uint32_t count, uint32_t& done) {
+  done = 0;
+  if (file.fd < 0) return kErrFileNotOpen;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = write(file.fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    // A write that stops short (a full disk) has failed.
+    if (n <= 0) return kErrWriteFailed;
+    done += static_cast<uint32_t>(n);
+  }
+  return 0;
+}
+
+int CloseFile(DosFile& file) {
+  if (file.fd < 0) return kErrFileNotOpen;
+  const int result = close(file.fd);
+  file.fd = -1;
+  return result != 0 && errno != EINTR ? kErrWriteFailed : 0;
+}
+
+void RunError(int code, std::string_view place) {
+  std::cout.flush();
+  std::printf("Runtime error %d at %.*s\n", code, static_cast<int>(place.size()), place.data());
+  std::fflush(stdout);
+  _exit(code);
+}
+
+void OpenOrStop(std::string_view name, DosFile& file, std::string_view place) {
+  if (const int error = OpenFile(name, file); error != 0) RunError(error, place);
+}
+
+uint32_t SizeOrStop(DosFile& file, std::string_view place) {
+  uint32_t size = 0;
+  if (const int error = FileSize(file, size); error != 0) RunError(error, place);
+  return size;
+}
+
+void SeekOrStop(DosFile& file, uint32_t position, std::string_view place) {
+  if (const int error = FileSeek(file, position); error != 0) RunError(error, place);
+}
+
+void ReadOrStop(DosFile& file, void* buffer, uint32_t count, std::string_view place) {
+  uint32_t done = 0;
+  const int error = BlockRead(file, buffer, count, done);
+  if (error != 0) RunError(error, place);
+  if (done < count) RunError(kErrReadPastEnd, place);
+}
+
+void CloseOrStop(DosFile& file, std::string_view place) {
+  if (const int error = CloseFile(file); error != 0) RunError(error, place);
+}
+
+}  // namespace platform
