@@ -35,6 +35,13 @@ namespace platform {
 // renders that much audio in step (discarded, or appended to the WAV file
 // set with SetAudioRecordPath).
 void SoundSystemAdvance(uint32_t milliseconds);
-void SetAudioRecordPath(const std::string& path);
+// Records from now on what the host's device would play (44100 Hz, 16-bit
+// stereo) into a WAV file whose length follows the virtual clock; an empty
+// path stops recording. False, after a message on standard error, when the
+// file cannot be created.
+bool SetAudioRecordPath(const std::string& path);
+
+// Releases everything and returns to the state at program start. For tests.
+void ResetSoundSystem();
 
 }  // namespace platform
