@@ -36,6 +36,10 @@ void WaitForEvent();
 // True once the window was closed or the script is used up while waiting.
 bool HostClosed();
 
+// Moves the host's pointer to where the driver position is shown (window
+// only), so that the next host motion continues from there.
+void HostWarpPointer(int driverX, int driverY);
+
 // Writes the screen as shown (720x480 or 720x400) as a PNG.
 bool SnapScreen(const std::string& path);
 // Keeps the final text screen up until a key, a click or closing.

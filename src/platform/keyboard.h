@@ -19,6 +19,10 @@ constexpr uint8_t kScanAltC = 0x2E, kScanAltV = 0x2F, kScanAltN = 0x31;
 
 // Queues BIOS codes as if typed (the host's backends and tests use this).
 void PushKeyCode(uint8_t code);
+// True when a code waits in the buffer (no host events are handled).
+bool KeyQueued();
+// Empties the buffer.
+void FlushKeys();
 void ResetKeyboard();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // clamped to the ranges the reader sets, and the button bits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace platform {
@@ -19,6 +20,13 @@ void MouseSetXRange(uint16_t minimum, uint16_t maximum);  // function 7
 void MouseSetYRange(uint16_t minimum, uint16_t maximum);  // function 8
 // Function 9: the driver's own graphics cursor (never shown by the reader).
 void MouseSetGraphicsCursor(uint16_t hotX, uint16_t hotY, const uint16_t masks[32]);
+
+// The cursor last handed over with function 9: screen mask, then cursor mask.
+struct MouseCursorShape {
+  uint16_t hotX, hotY;
+  std::array<uint16_t, 32> masks;
+};
+MouseCursorShape MouseGetGraphicsCursor();
 
 // Host side: motion and buttons as the window or a script delivers them.
 void MouseHostMoveTo(int driverX, int driverY);  // clamped to the ranges

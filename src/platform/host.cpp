@@ -1,0 +1,322 @@
+// The host's clock, its pacing of the reader's waits, the hand-over of
+// script events, and the choice between the window and headless backends.
+#include "platform/host.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/host_window.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/screen_render.h"
+#include "platform/script.h"
+#include "platform/snapshot.h"
+#include "platform/sound_system.h"
+#include "platform/vga.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint64_t kNsPerSecond = 1000000000;
+constexpr uint64_t kNsPerMs = 1000000;
+constexpr uint32_t kCentisPerDay = 24 * 60 * 60 * 100;
+// Refresh rates as fractions of Hz: 59.15 in graphics, 70 in text mode.
+constexpr uint64_t kGraphicsHzNum = 5915, kGraphicsHzDen = 100;
+constexpr uint64_t kTextHzNum = 70, kTextHzDen = 1;
+// A reader that keeps asking for input without ever waiting is made to wait
+// for the retrace after this many polls, so that no loop can spin.
+constexpr int kPollsPerWait = 32;
+// Retraces that pass after a script event before the next one is handed
+// over: a button is held long enough for any poll loop to see it.
+constexpr uint32_t kKeyGap = 1, kMoveGap = 1, kButtonGap = 3;
+
+bool headless = true;
+bool windowOpen = false;
+bool closed = false;
+// Headless: the clock is virtual; with a window it follows CLOCK_MONOTONIC from the start.
+uint64_t virtualNs = 0;
+uint64_t realStartNs = 0;
+uint32_t startOfDayCentis = 0;
+uint64_t lastPresentNs = 0;
+int pollsSinceWait = 0;
+
+// Without a script the headless host has nothing to give, so it counts as used up.
+bool scripted = true;
+std::vector<ScriptEvent> script;
+size_t nextEvent = 0;
+uint64_t eventNotBeforeNs = 0;
+std::string snapDirectory = ".";
+
+std::vector<uint32_t> frame(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+
+uint64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t NowNs() { return headless ? virtualNs : MonotonicNs() - realStartNs; }
+
+bool GraphicsShown() { return GetVideoMode() == kGraphicsMode; }
+
+// Retrace k of the current mode begins at ceil(k / rate) seconds; the next
+// one after t is the first such moment strictly later than t.
+uint64_t NextRetraceNs(uint64_t t) {
+  const bool graphics = GraphicsShown();
+  const unsigned __int128 num = graphics ? kGraphicsHzNum : kTextHzNum;
+  const unsigned __int128 den = (graphics ? kGraphicsHzDen : kTextHzDen) * kNsPerSecond;
+  const unsigned __int128 k = t * num / den + 1;
+  return static_cast<uint64_t>((k * den + num - 1) / num);
+}
+
+uint64_t RetracesNs(uint32_t count) {
+  const bool graphics = GraphicsShown();
+  const uint64_t num = graphics ? kGraphicsHzNum : kTextHzNum;
+  const uint64_t den = graphics ? kGraphicsHzDen : kTextHzDen;
+  return count * den * kNsPerSecond / num;
+}
+
+TextPhase PhaseNow() { return TextPhaseAtFrame(NowNs() * kTextHzNum / (kTextHzDen * kNsPerSecond)); }
+
+void Present() {
+  lastPresentNs = NowNs();
+  if (!windowOpen) return;
+  const int height = RenderScreen(PhaseNow(), frame.data());
+  WindowPresent(frame.data(), height);
+}
+
+void Close() {
+  closed = true;
+  MouseHostSetButtons(0);
+}
+
+void HandleWindowEvents() {
+  if (windowOpen && WindowPumpEvents()) Close();
+}
+
+// Headless time passes without sleeping, and the sound system renders in step.
+void AdvanceVirtualTo(uint64_t t) {
+  if (t <= virtualNs) return;
+  const uint64_t elapsedMs = t / kNsPerMs - virtualNs / kNsPerMs;
+  virtualNs = t;
+  if (elapsedMs > 0) SoundSystemAdvance(static_cast<uint32_t>(elapsedMs));
+}
+
+void SleepUntil(uint64_t t) {
+  if (headless) {
+    AdvanceVirtualTo(t);
+    return;
+  }
+  Present();
+  const uint64_t deadline = realStartNs + t;
+  const timespec ts{static_cast<time_t>(deadline / kNsPerSecond), static_cast<long>(deadline % kNsPerSecond)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+  HandleWindowEvents();
+}
+
+void Snap(const std::string& name) {
+  const std::string path = (std::filesystem::path(snapDirectory) / (name + ".png")).string();
+  if (!SnapScreen(path)) std::fprintf(stderr, "torvex: cannot write the snapshot %s\n", path.c_str());
+}
+
+bool ScriptUsedUp() { return scripted && nextEvent == script.size() && NowNs() >= eventNotBeforeNs; }
+
+// Hands over the script's events that are due: snapshots and waits as they
+// come, and at most one input event per poll.
+void DeliverScriptEvents() {
+  while (!closed && nextEvent < script.size() && NowNs() >= eventNotBeforeNs) {
+    const ScriptEvent& event = script[nextEvent++];
+    uint32_t gap = 0;
+    switch (event.kind) {
+      case ScriptEventKind::Snap:
+        Snap(event.name);
+        continue;
+      case ScriptEventKind::Wait:
+        eventNotBeforeNs = NowNs() + RetracesNs(event.count);
+        continue;
+      case ScriptEventKind::Key:
+        for (const uint8_t code : event.codes) PushKeyCode(code);
+        gap = kKeyGap;
+        break;
+      case ScriptEventKind::Move:
+        // Scripts name the screen pixel; the driver's x is 80 to the left of it.
+        MouseHostMoveTo(event.x - 80, event.y);
+        gap = kMoveGap;
+        break;
+      case ScriptEventKind::Down:
+      case ScriptEventKind::Up:
+        MouseHostSetButtons(event.kind == ScriptEventKind::Down ? 1 : 0);
+        gap = kButtonGap;
+        break;
+    }
+    eventNotBeforeNs = NowNs() + RetracesNs(gap);
+    return;
+  }
+}
+
+bool LoadScript(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the script " + path;
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!ParseScript(text.str(), script, error)) {
+    error = "script " + path + ", " + error;
+    return false;
+  }
+  return true;
+}
+
+uint32_t WallClockCentis() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100) +
+         static_cast<uint32_t>(ts.tv_nsec / 10000000);
+}
+
+}  // namespace
+
+bool HostStart(const HostOptions& options, std::string& error) {
+  ResetHost();
+  headless = options.headless;
+  scripted = headless || !options.scriptPath.empty();
+  if (!options.snapDir.empty()) snapDirectory = options.snapDir;
+  if (!options.scriptPath.empty() && !LoadScript(options.scriptPath, error)) return false;
+  if (!options.recordPath.empty()) {
+    if (!headless) {
+      error = "--record works only with --headless";
+      return false;
+    }
+    if (!SetAudioRecordPath(options.recordPath)) {
+      error = "cannot write the recording " + options.recordPath;
+      return false;
+    }
+  }
+  if (!headless) {
+    if (!WindowOpen(options.squarePixels, error)) return false;
+    windowOpen = true;
+  }
+  realStartNs = MonotonicNs();
+  startOfDayCentis = WallClockCentis();
+  return true;
+}
+
+void HostStop() {
+  if (windowOpen) WindowClose();
+  windowOpen = false;
+}
+
+bool HostHeadless() { return headless; }
+
+void WaitRetrace() {
+  pollsSinceWait = 0;
+  SleepUntil(NextRetraceNs(NowNs()));
+}
+
+void Delay(uint32_t milliseconds) {
+  pollsSinceWait = 0;
+  SleepUntil(NowNs() + milliseconds * kNsPerMs);
+}
+
+uint64_t ClockMilliseconds() { return NowNs() / kNsPerMs; }
+
+uint32_t TimeOfDay() {
+  return static_cast<uint32_t>((startOfDayCentis + NowNs() / (kNsPerSecond / 100)) % kCentisPerDay);
+}
+
+void PumpEvents() {
+  HandleWindowEvents();
+  DeliverScriptEvents();
+  if (++pollsSinceWait > kPollsPerWait) {
+    WaitForEvent();
+  } else if (windowOpen && NowNs() >= NextRetraceNs(lastPresentNs)) {
+    // Polling loops that draw as they go are shown once a retrace.
+    Present();
+  }
+}
+
+void WaitForEvent() {
+  pollsSinceWait = 0;
+  if (closed) return;
+  if (ScriptUsedUp()) {
+    Close();
+    return;
+  }
+  const uint64_t now = NowNs();
+  const uint64_t next = NextRetraceNs(now);
+  if (headless) {
+    AdvanceVirtualTo(next);
+    return;
+  }
+  Present();
+  const uint64_t timeoutMs = (next - now + kNsPerMs - 1) / kNsPerMs;
+  if (WindowWaitEvent(static_cast<uint32_t>(timeoutMs))) Close();
+}
+
+bool HostClosed() { return closed; }
+
+void HostWarpPointer(int driverX, int driverY) {
+  if (windowOpen) WindowWarpPointer(driverX + 80, driverY);
+}
+
+bool SnapScreen(const std::string& path) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  const int height = RenderScreen(PhaseNow(), pixels.data());
+  std::string error;
+  if (!WritePng(path, pixels.data(), kScreenWidth, height, error)) {
+    std::fprintf(stderr, "torvex: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void WaitForDismiss() {
+  FlushKeys();
+  uint16_t buttonsBefore = MouseGetState().buttons;
+  for (;;) {
+    HandleWindowEvents();
+    DeliverScriptEvents();
+    if (closed) return;
+    // Headless, only the end of the script ends the wait, so that its
+    // remaining events (a last snapshot) still run.
+    if (!headless) {
+      const uint16_t buttons = MouseGetState().buttons;
+      if (KeyQueued() || (buttons & ~buttonsBefore) != 0) {
+        FlushKeys();
+        return;
+      }
+      buttonsBefore = buttons;
+    }
+    WaitForEvent();
+  }
+}
+
+void ResetHost() {
+  HostStop();
+  headless = true;
+  closed = false;
+  virtualNs = 0;
+  realStartNs = MonotonicNs();
+  startOfDayCentis = 0;
+  lastPresentNs = 0;
+  pollsSinceWait = 0;
+  scripted = true;
+  script.clear();
+  nextEvent = 0;
+  eventNotBeforeNs = 0;
+  snapDirectory = ".";
+}
+
+}  // namespace platform

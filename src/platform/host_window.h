@@ -1,0 +1,23 @@
+// The SDL window backend of the host: a resizable window that shows the
+// picture at 4:3 (or with square pixels), and turns keys, pointer and
+// buttons into BIOS codes and mouse driver state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+bool WindowOpen(bool squarePixels, std::string& error);
+void WindowClose();
+// Shows a kScreenWidth-wide picture of the given height.
+void WindowPresent(const uint32_t* pixels, int height);
+// Handles every pending event; returns true once the window was closed.
+bool WindowPumpEvents();
+// Sleeps until an event arrives or the timeout ends, then handles what is
+// pending; returns true once the window was closed.
+bool WindowWaitEvent(uint32_t timeoutMilliseconds);
+// Moves the host pointer over the given screen pixel, if it is over the window.
+void WindowWarpPointer(int screenX, int screenY);
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+// PNG files of rendered pictures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Writes width x height 0xFFRRGGBB words as an 8-bit RGB PNG.
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, std::string& error);
+
+}  // namespace platform
