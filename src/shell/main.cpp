@@ -1,1 +1,118 @@
-int main() { return 0; }
+// torvex [OPTIONS] [MAGAZINE_DIR]: reads the magazine in MAGAZINE_DIR, or in
+// the current directory.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr const char* kVersion = "0.1.0";
+constexpr int kUsageError = 2;
+
+constexpr const char* kUsage =
+    "Usage: torvex [OPTIONS] [MAGAZINE_DIR]\n"
+    "Reads the disk magazine in MAGAZINE_DIR (default: the current directory).\n"
+    "\n"
+    "Options:\n"
+    "  --headless          no window and no sound device; time runs virtually\n"
+    "  --script FILE       input events, one a line (key, move, down, up, click,\n"
+    "                      wait, snap)\n"
+    "  --snap-dir DIR      where the script's snap NAME writes NAME.png\n"
+    "  --record FILE.wav   write the music to a WAV file (headless)\n"
+    "  --square-pixels     show pixels 1:1 instead of stretched to 4:3\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n";
+
+struct CommandLine {
+  platform::HostOptions host;
+  std::string magazineDir;
+};
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "torvex: %s\nTry 'torvex --help' for more information.\n", message.c_str());
+  return kUsageError;
+}
+
+// Paths given on the command line are taken from where the program was
+// started, before it changes into the magazine directory.
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+// Parses argv into line; returns -1 to go on, or the exit code to end with.
+int ParseCommandLine(int argc, char** argv, CommandLine& line) {
+  struct ValueOption {
+    std::string_view name;
+    std::string platform::HostOptions::*field;
+  };
+  static const ValueOption kValueOptions[] = {
+      {"--script", &platform::HostOptions::scriptPath},
+      {"--snap-dir", &platform::HostOptions::snapDir},
+      {"--record", &platform::HostOptions::recordPath},
+  };
+  bool optionsEnded = false;
+  std::optional<std::string> dir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (dir) return UsageError("more than one magazine directory given");
+      dir = std::string(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("torvex %s\n", kVersion);
+      return 0;
+    } else if (arg == "--headless") {
+      line.host.headless = true;
+    } else if (arg == "--square-pixels") {
+      line.host.squarePixels = true;
+    } else {
+      const size_t equals = arg.find('=');
+      const std::string_view name = arg.substr(0, equals);
+      const ValueOption* option = nullptr;
+      for (const auto& candidate : kValueOptions) {
+        if (candidate.name == name) option = &candidate;
+      }
+      if (option == nullptr) return UsageError("unknown option '" + std::string(arg) + "'");
+      std::string value;
+      if (equals != std::string_view::npos) {
+        value = std::string(arg.substr(equals + 1));
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      }
+      if (value.empty()) return UsageError("option '" + std::string(name) + "' needs a value");
+      line.host.*(option->field) = Absolute(value);
+    }
+  }
+  line.magazineDir = dir.value_or("");
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine line;
+  if (const int code = ParseCommandLine(argc, argv, line); code >= 0) return code;
+  if (!line.magazineDir.empty()) {
+    std::error_code ec;
+    std::filesystem::current_path(line.magazineDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "torvex: cannot open magazine directory '%s': %s\n", line.magazineDir.c_str(),
+                   ec.message().c_str());
+      return kUsageError;
+    }
+  }
+  return shell::RunProgram(line.host);
+}

@@ -1,0 +1,144 @@
+#include "shell/startup.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "display/drawing.h"
+#include "platform/dos_file.h"
+#include "platform/keyboard.h"
+#include "platform/vga.h"
+
+namespace shell {
+
+namespace {
+
+std::string programPath;
+std::string programDir;
+std::string currentMusicFile;
+std::string currentIssueFile;
+
+constexpr std::string_view kFontFile = "TORVEX.002";
+constexpr std::string_view kMusicPattern = "QX????.002";
+constexpr std::string_view kIssuePattern = "QX????.003";
+constexpr std::string_view kProgramFile = "TORVEX.EXE";
+constexpr uint8_t kEsc = 27;
+
+constexpr std::string_view kMissingFilesMessage[] = {
+    "",
+    "FILE NOT FOUND ERROR!",
+    "",
+    "Be Sure that you have the following files installed:",
+    "",
+    "  TORVEX.EXE       -> Main Program",
+    "  TORVEX.002       -> Torvex-Datafile 1",
+    "  QXxxxx.002       -> Torvex-Datafile 2",
+    "  QXxxxx.003       -> Torvex-Datafile 3",
+    "",
+    "The xxxx in TORVEX.002 and TORVEX.003 specify the number of",
+    "the issue. E.G. QX0195.002 and QX0195.003 for the first issue",
+    "of 1995",
+    "",
+};
+
+bool IsBlank(char c) { return c == ' '; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The first entry matching pattern whose characters 3 to 6 are a number.
+bool FindNumberedFile(std::string_view pattern, std::string& found) {
+  for (const auto& name : platform::FindFiles("", pattern)) {
+    if (IsIssueNumber(std::string_view(name).substr(2, 4))) {
+      found = name;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Graphics is left with Esc; an extended key's scan code is read and passed over.
+void WaitForEsc() {
+  for (uint8_t key = platform::ReadKey(); key != kEsc; key = platform::ReadKey()) {
+    if (key == 0) platform::ReadKey();
+  }
+}
+
+}  // namespace
+
+const std::string& ProgramPath() { return programPath; }
+const std::string& ProgramDir() { return programDir; }
+void SetProgramPath(std::string path) { programPath = std::move(path); }
+void SetProgramDir(std::string dir) { programDir = std::move(dir); }
+const std::string& CurrentMusicFile() { return currentMusicFile; }
+const std::string& CurrentIssueFile() { return currentIssueFile; }
+void SetCurrentMusicFile(std::string name) { currentMusicFile = std::move(name); }
+void SetCurrentIssueFile(std::string name) { currentIssueFile = std::move(name); }
+
+bool IsIssueNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool (*isDigit)(char) = IsDigit;
+  if (i < text.size() && text[i] == '$') {
+    isDigit = IsHexDigit;
+    ++i;
+  }
+  const size_t digits = i;
+  while (i < text.size() && isDigit(text[i])) ++i;
+  return i > digits && i == text.size();
+}
+
+bool CheckFiles() {
+  if (platform::FindFiles("", kFontFile).empty()) return false;
+  std::string music, issue;
+  if (!FindNumberedFile(kMusicPattern, music)) return false;
+  currentMusicFile = music;
+  if (!FindNumberedFile(kIssuePattern, issue)) return false;
+  currentIssueFile = issue;
+  return true;
+}
+
+void ShowMissingFiles() {
+  for (const auto line : kMissingFilesMessage) platform::ConsoleWriteLine(line);
+}
+
+void LocateProgramFile() {
+  std::error_code ec;
+  std::string dir = std::filesystem::current_path(ec).string();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  const auto found = platform::FindFiles("", kProgramFile);
+  programDir = dir;
+  programPath = dir + (found.empty() ? std::string(kProgramFile) : found.front());
+}
+
+int RunProgram(const platform::HostOptions& options) {
+  if (!CheckFiles()) {
+    ShowMissingFiles();
+    return 0;
+  }
+  LocateProgramFile();
+  std::string error;
+  if (!platform::HostStart(options, error)) {
+    std::fprintf(stderr, "torvex: %s\n", error.c_str());
+    return 1;
+  }
+  platform::TextClear();
+
+  display::SetGraphicsMode();
+  WaitForEsc();
+
+  display::RestoreVideoMode();
+  platform::HostStop();
+  return 0;
+}
+
+void ResetStartup() {
+  programPath.clear();
+  programDir.clear();
+  currentMusicFile.clear();
+  currentIssueFile.clear();
+}
+
+}  // namespace shell

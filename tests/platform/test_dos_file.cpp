@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "support/test_support.h"
+
+namespace {
+
+using platform::DosFile;
+using testing_support::ScopedCwd;
+using testing_support::TempDir;
+
+std::vector<std::string> Names(std::initializer_list<const char*> names) {
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+TEST(FindFiles, DosPatternRules) {
+  TempDir dir;
+  for (const char* name : {"QX0195.002", "qx0295.002", "QX12.002", "QX01950.002", "QX195.002", "TORVEX.002",
+                           "QX0195.003", "QX0195.0021", "README", "a.b"}) {
+    dir.Write(name, "");
+  }
+  std::filesystem::create_directory(dir.path() / "QX9999.002");
+  const std::string d = dir.path().string() + "/";
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // '?' takes one character or nothing at the end of the name part;
+      // directories count; order is by upper-cased bytes.
+      {"QX????.002", Names({"QX0195.002", "qx0295.002", "QX12.002", "QX195.002", "QX9999.002"})},
+      {"qx0195.00?", Names({"QX0195.002", "QX0195.003"})},
+      {"*.002", Names({"QX0195.002", "QX01950.002", "qx0295.002", "QX12.002", "QX195.002", "QX9999.002",
+                       "TORVEX.002"})},
+      {"TORVEX.002", Names({"TORVEX.002"})},
+      {"torvex.*", Names({"TORVEX.002"})},
+      {"*", Names({"README"})},
+      {"?.?", Names({"a.b"})},
+      {"QX?195.002", Names({"QX0195.002"})},
+      {"NOPE.002", Names({})},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::FindFiles(d, c.pattern), c.expected) << c.pattern;
+  }
+  ScopedCwd cwd(dir.path());
+  EXPECT_EQ(platform::FindFiles("", "TORVEX.002"), Names({"TORVEX.002"}));
+  EXPECT_TRUE(platform::FileExists("torvex.002"));
+  EXPECT_FALSE(platform::FileExists("TORVEX.003"));
+}
+
+TEST(FindFiles, MissingDirectoryFindsNothing) {
+  EXPECT_TRUE(platform::FindFiles("/nonexistent-torvex-dir/", "*.*").empty());
+}
+
+TEST(DosFile, OpensAnySpellingReadsWritesAndSeeks) {
+  TempDir dir;
+  dir.Write("qx0195.003", "0123456789");
+  ScopedCwd cwd(dir.path());
+  DosFile file;
+  ASSERT_EQ(platform::OpenFile("QX0195.003", file), 0);
+  uint32_t size = 0;
+  EXPECT_EQ(platform::FileSize(file, size), 0);
+  EXPECT_EQ(size, 10u);
+  EXPECT_EQ(platform::FileSeek(file, 4), 0);
+  char buf[8] = {};
+  uint32_t done = 0;
+  EXPECT_EQ(platform::BlockRead(file, buf, 8, done), 0);
+  EXPECT_EQ(done, 6u);  // a short read is not an error of its own
+  EXPECT_EQ(std::string(buf, done), "456789");
+  EXPECT_EQ(platform::FileSeek(file, 0), 0);
+  EXPECT_EQ(platform::BlockWrite(file, "AB", 2, done), 0);
+  uint32_t position = 0;
+  EXPECT_EQ(platform::FilePosition(file, position), 0);
+  EXPECT_EQ(position, 2u);
+  EXPECT_EQ(platform::CloseFile(file), 0);
+  EXPECT_EQ(platform::CloseFile(file), 103);  // not open
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.path() / "qx0195.003"), "AB23456789");
+}
+
+// Opens name in a child process, as an unprivileged user when the tests run
+// as root (who may write any file); returns the child's OpenFile result.
+int OpenAsUser(const char* name) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    DosFile file;
+    _exit(platform::OpenFile(name, file));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DosFile, OpenErrors) {
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const auto readOnly = dir.Write("READONLY.DAT", "x");
+  chmod(readOnly.c_str(), 0444);
+  ScopedCwd cwd(dir.path());
+  DosFile file;
+  EXPECT_EQ(platform::OpenFile("MISSING.DAT", file), platform::kErrFileNotFound);
+  EXPECT_EQ(file.fd, -1);
+  // Readable but not writable: a file that cannot be opened for writing cannot be used.
+  EXPECT_EQ(OpenAsUser("readonly.dat"), platform::kErrAccessDenied);
+  std::filesystem::create_directory(dir.path() / "SUBDIR");
+  EXPECT_EQ(platform::OpenFile("SUBDIR", file), platform::kErrAccessDenied);
+}
+
+// The run-time error stop runs in a child process: the test program runs
+// itself with a filter and an environment variable that selects the stop.
+constexpr const char* kStopEnv = "TORVEX_TEST_RUN_ERROR";
+
+TEST(RunError, ChildStops) {
+  const char* which = std::getenv(kStopEnv);
+  if (which == nullptr) GTEST_SKIP() << "runs only as the child of RunError.ReportsAndExits";
+  std::printf("before ");  // buffered output comes out before the report
+  if (std::string(which) == "read") {
+    TempDir dir;
+    dir.Write("SHORT.DAT", "abc");
+    ScopedCwd cwd(dir.path());
+    DosFile file;
+    platform::OpenOrStop("SHORT.DAT", file, "OpenPicture");
+    char buf[4];
+    platform::ReadOrStop(file, buf, 4, "LoadPicture");
+  }
+  DosFile file;
+  platform::OpenOrStop("/nonexistent-torvex-dir/X", file, "OpenIssue");
+}
+
+TEST(RunError, ReportsAndExits) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = '\0';
+  struct Case {
+    const char* which;
+    int code;
+    const char* out;
+  };
+  for (const Case& c : {Case{"open", 2, "before Runtime error 2 at OpenIssue\n"},
+                        Case{"read", 100, "before Runtime error 100 at LoadPicture\n"}}) {
+    const auto result = testing_support::RunProcess({"/usr/bin/env", std::string(kStopEnv) + "=" + c.which, self,
+                                                     "--gtest_filter=RunError.ChildStops"});
+    EXPECT_EQ(result.exitCode, c.code) << c.which;
+    const auto at = result.out.find("before ");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(at), c.out);
+  }
+}
+
+}  // namespace

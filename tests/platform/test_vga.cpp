@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/vga.h"
+
+namespace {
+
+using platform::Text;
+
+std::string Row(int row) {
+  std::string s;
+  for (int c = 0; c < 80; ++c) s += static_cast<char>(Text().mem[(row - 1) * 160 + c * 2]);
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+class VgaTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::ResetVga(); }
+};
+
+TEST_F(VgaTest, ModeSetsClearTheirMemory) {
+  platform::Video().plane[2][100] = 0xFF;
+  platform::TextWrite("x");
+  platform::TextSetAttribute(0x1E);
+  Text().maxScanLine = 7;
+  platform::SetScreenEnabled(false);
+
+  platform::SetVideoMode(platform::kGraphicsMode);
+  EXPECT_EQ(platform::GetVideoMode(), platform::kGraphicsMode);
+  EXPECT_EQ(platform::Video().plane[2][100], 0);
+  EXPECT_TRUE(platform::ScreenEnabled());
+
+  platform::SetVideoMode(platform::kTextMode);
+  EXPECT_EQ(Text().mem[0], ' ');
+  EXPECT_EQ(Text().mem[1], 7);
+  EXPECT_EQ(Text().mem[2 * platform::kTextPageBytes - 1], 7);
+  EXPECT_EQ(Text().cursorColumn, 1);
+  EXPECT_EQ(Text().cursorRow, 1);
+  EXPECT_EQ(Text().attribute, 7);
+  EXPECT_EQ(Text().maxScanLine, 15);
+}
+
+TEST_F(VgaTest, TextWriteWrapsAndScrolls) {
+  platform::TextSetAttribute(0x1F);
+  platform::TextGotoXY(79, 24);
+  platform::TextWrite("ABC");  // wraps to the start of row 25
+  EXPECT_EQ(Row(24).substr(78), "AB");
+  EXPECT_EQ(Row(25), "C");
+  EXPECT_EQ(Text().mem[24 * 160 + 1], 0x1F);
+  platform::TextGotoXY(80, 25);
+  platform::TextWrite("D");  // the last cell: the screen scrolls up one row
+  EXPECT_EQ(Row(23).substr(78), "AB");
+  EXPECT_EQ(Row(24).substr(0, 1), "C");
+  EXPECT_EQ(Row(24).substr(79), "D");
+  EXPECT_EQ(Row(25), "");
+  EXPECT_EQ(Text().mem[24 * 160 + 1], 0x1F);  // blank row in the current attribute
+  EXPECT_EQ(Text().cursorColumn, 1);
+  EXPECT_EQ(Text().cursorRow, 25);
+
+  platform::TextWrite("xy\b\rz\r\n");
+  EXPECT_EQ(Row(24), "zy");
+  EXPECT_EQ(Text().cursorRow, 25);
+
+  platform::TextGotoXY(81, 1);  // off the screen: ignored
+  EXPECT_EQ(Text().cursorColumn, 1);
+  EXPECT_EQ(Text().cursorRow, 25);
+  platform::TextClear();
+  EXPECT_EQ(Row(24), "");
+  EXPECT_EQ(Text().mem[1], 0x1F);
+  EXPECT_EQ(Text().cursorRow, 1);
+}
+
+TEST_F(VgaTest, ConsoleWriteLineGoesToScreenAndStdout) {
+  testing::internal::CaptureStdout();
+  platform::ConsoleWriteLine("caf\x82 \xC4\xC4");
+  platform::ConsoleWriteLine("");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "café ──\n\n");
+  EXPECT_EQ(Row(1), "caf\x82 \xC4\xC4");
+  EXPECT_EQ(Text().cursorRow, 3);
+}
+
+TEST(CodePage437, ConvertsBothWays) {
+  std::string all;
+  for (int i = 1; i < 256; ++i) all += static_cast<char>(i);
+  const std::string utf8 = platform::Cp437ToUtf8(all);
+  std::string back;
+  ASSERT_TRUE(platform::Utf8ToCp437(utf8, back));
+  EXPECT_EQ(back, all);
+  EXPECT_EQ(platform::Cp437ToUtf8("\x01\x7F\x9B\x9D\xAF\xE1\xFE"), "☺⌂¢¥»ß■");
+  EXPECT_EQ(platform::Cp437ToUtf8(std::string(1, '\0')), " ");
+  EXPECT_TRUE(platform::Utf8ToCp437("β►\tÅ", back));  // aliases and a control byte
+  EXPECT_EQ(back, "\xE1\x10\t\x8F");
+  EXPECT_FALSE(platform::Utf8ToCp437("€", back));
+  EXPECT_FALSE(platform::Utf8ToCp437("\xC3", back));      // cut short
+  EXPECT_FALSE(platform::Utf8ToCp437("\xC0\xA0", back));  // overlong
+}
+
+TEST(Fonts, GlyphsAreCodePage437) {
+  const uint8_t* f16 = platform::Font8x16();
+  const uint8_t* f8 = platform::Font8x8();
+  for (int row = 0; row < 16; ++row) EXPECT_EQ(f16[0xDB * 16 + row], 0xFF);
+  for (int row = 0; row < 8; ++row) EXPECT_EQ(f8[0xDB * 8 + row], 0xFF);
+  EXPECT_EQ(f16[0xC4 * 16 + 7], 0xFF);  // the line of a box-drawing dash
+  EXPECT_EQ(f8[0xC4 * 8 + 4], 0xFF);
+  const uint8_t a16[] = {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6};
+  for (int row = 0; row < 12; ++row) EXPECT_EQ(f16['A' * 16 + row], a16[row]) << row;
+  const uint8_t cent8[] = {0x18, 0x7C, 0xC6, 0xC0, 0xC6, 0x7C, 0x18, 0x00};
+  for (int row = 0; row < 8; ++row) EXPECT_EQ(f8[0x9B * 8 + row], cent8[row]) << row;
+}
+
+TEST(Palette, StandardLevels) {
+  EXPECT_EQ(platform::kPalette[6].g, 85);  // brown
+  EXPECT_EQ(platform::kPalette[9].b, 255);
+  EXPECT_EQ(platform::kPalette[8].r, 85);
+  EXPECT_EQ(platform::kPalette[15].g, 255);
+}
+
+}  // namespace
