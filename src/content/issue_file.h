@@ -20,8 +20,8 @@ struct IndexForm {
   uint32_t entries;  // entries of each array
   uint32_t bytes;    // size of the stored index
 };
-constexpr IndexForm kLargeIndex{100, 3601};
-constexpr IndexForm kSmallIndex{15, 541};
+inline constexpr IndexForm kLargeIndex{100, 3601};
+inline constexpr IndexForm kSmallIndex{15, 541};
 
 // The in-memory index of the current issue; article a is entry a - 1.
 struct ArticleIndex {
