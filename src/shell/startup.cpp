@@ -10,6 +10,9 @@
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
 #include "platform/vga.h"
+#include "setup/settings_record.h"
+#include "setup/setup_screen.h"
+#include "shell/exit_screen.h"
 
 namespace shell {
 
@@ -125,11 +128,23 @@ int RunProgram(const platform::HostOptions& options) {
     return 1;
   }
   platform::TextClear();
+  setup::ReadSetupRecord(programPath);
+  setup::ShowSetupScreen();
+  setup::ShowSetupValues();
+  if (!setup::RunSetupDialog()) {
+    platform::TextSetAttribute(7);
+    platform::TextClear();
+    platform::HostStop();
+    return 1;
+  }
+  setup::WriteSetupRecord(programPath);
 
   display::SetGraphicsMode();
   WaitForEsc();
 
   display::RestoreVideoMode();
+  ShowExitScreen(currentIssueFile);
+  platform::WaitForDismiss();
   platform::HostStop();
   return 0;
 }
