@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/script.h"
+#include "support/test_support.h"
+
+namespace {
+
+using platform::ScriptEvent;
+using platform::ScriptEventKind;
+
+TEST(ParseScript, ReadsEveryKindOfEvent) {
+  const std::string text =
+      "# a session\n"
+      "\n"
+      "key Enter   # open\r\n"
+      "key PgDn\n"
+      "key Alt+C\n"
+      "key ctrl+a\n"
+      "key #\n"
+      "key \xC3\xA9\n"  // é in code page 437
+      "move 400 240\n"
+      "click 10 20\n"
+      "  down\n"
+      "up\n"
+      "wait 12\n"
+      "snap end-page\n";
+  std::vector<ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(platform::ParseScript(text, events, error)) << error;
+  ASSERT_EQ(events.size(), 14u);
+  EXPECT_EQ(events[0].codes, std::vector<uint8_t>{13});
+  EXPECT_EQ(events[0].line, 3);
+  EXPECT_EQ(events[1].codes, (std::vector<uint8_t>{0, 0x51}));
+  EXPECT_EQ(events[2].codes, (std::vector<uint8_t>{0, 0x2E}));
+  EXPECT_EQ(events[3].codes, std::vector<uint8_t>{1});
+  EXPECT_EQ(events[4].codes, std::vector<uint8_t>{'#'});
+  EXPECT_EQ(events[5].codes, std::vector<uint8_t>{0x82});
+  EXPECT_EQ(events[6].kind, ScriptEventKind::Move);
+  EXPECT_EQ(events[6].x, 400);
+  EXPECT_EQ(events[6].y, 240);
+  // A click is a move, a press and a release.
+  EXPECT_EQ(events[7].kind, ScriptEventKind::Move);
+  EXPECT_EQ(events[7].x, 10);
+  EXPECT_EQ(events[8].kind, ScriptEventKind::Down);
+  EXPECT_EQ(events[9].kind, ScriptEventKind::Up);
+  EXPECT_EQ(events[9].line, 10);
+  EXPECT_EQ(events[10].kind, ScriptEventKind::Down);
+  EXPECT_EQ(events[11].kind, ScriptEventKind::Up);
+  EXPECT_EQ(events[12].kind, ScriptEventKind::Wait);
+  EXPECT_EQ(events[12].count, 12u);
+  EXPECT_EQ(events[13].kind, ScriptEventKind::Snap);
+  EXPECT_EQ(events[13].name, "end-page");
+}
+
+TEST(ParseScript, RejectsBadLinesNamingTheLine) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"jump 1 2", "line 1: unknown event 'jump'"},
+      {"key Enter\n\nkey Shift+X", "line 3: unknown key 'Shift+X'"},
+      {"key ab", "line 1: unknown key 'ab'"},
+      {"key", "line 1: expected `key NAME`"},
+      {"key a b", "line 1: expected `key NAME`"},
+      {"move 1", "line 1: expected `move X Y`"},
+      {"click -1 5", "line 1: X and Y must be whole numbers from 0 to 65535"},
+      {"move 1 2x", "line 1: X and Y must be whole numbers from 0 to 65535"},
+      {"down 3", "line 1: expected `down`"},
+      {"wait soon", "line 1: N must be a whole number of retraces from 0 to 1000000"},
+      {"wait 99999999999", "line 1: N must be a whole number of retraces from 0 to 1000000"},
+      {"snap ../escape", "line 1: snap NAME must be a plain file name without '/'"},
+      {"snap ..", "line 1: snap NAME must be a plain file name without '/'"},
+      {"snap", "line 1: expected `snap NAME`"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptEvent> events;
+    std::string error;
+    EXPECT_FALSE(platform::ParseScript(c.text, events, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_TRUE(events.empty());
+  }
+}
+
+TEST(HostStart, ReportsScriptProblems) {
+  testing_support::TempDir dir;
+  platform::HostOptions options;
+  options.headless = true;
+  std::string error;
+
+  options.scriptPath = (dir.path() / "missing.txt").string();
+  EXPECT_FALSE(platform::HostStart(options, error));
+  EXPECT_EQ(error, "cannot read the script " + options.scriptPath);
+
+  options.scriptPath = dir.Write("bad.txt", "key Enter\nkey Nope\n").string();
+  EXPECT_FALSE(platform::HostStart(options, error));
+  EXPECT_EQ(error, "script " + options.scriptPath + ", line 2: unknown key 'Nope'");
+
+  options.scriptPath = dir.Write("good.txt", "key Enter\n").string();
+  EXPECT_TRUE(platform::HostStart(options, error)) << error;
+  platform::HostStop();
+  platform::ResetHost();
+}
+
+}  // namespace
