@@ -1,0 +1,98 @@
+#include "music/music_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/sound_system.h"
+#include "platform/vga.h"
+#include "setup/settings_record.h"
+
+namespace music_test {
+
+ChildResult RunChild(const std::function<void()>& body) {
+  char name[] = "/tmp/torvex-music-XXXXXX";
+  const int fd = mkstemp(name);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 1);
+    body();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ChildResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = testing_support::ReadFileBytes(name);
+  close(fd);
+  unlink(name);
+  return result;
+}
+
+namespace {
+uint32_t Le(const std::string& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+  return v;
+}
+}  // namespace
+
+Recording ReadWav(const std::string& path) {
+  const std::string b = testing_support::ReadFileBytes(path);
+  Recording r;
+  if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0) return r;
+  EXPECT_EQ(Le(b, 4, 4), b.size() - 8);
+  EXPECT_EQ(Le(b, 20, 2), 1u);   // PCM
+  EXPECT_EQ(Le(b, 34, 2), 16u);  // bits
+  EXPECT_EQ(Le(b, 40, 4), b.size() - 44);
+  r.channels = static_cast<uint16_t>(Le(b, 22, 2));
+  r.rate = Le(b, 24, 4);
+  r.samples.resize((b.size() - 44) / 2);
+  std::memcpy(r.samples.data(), b.data() + 44, r.samples.size() * 2);
+  return r;
+}
+
+int Peak(const Recording& r, size_t fromFrame, size_t toFrame) {
+  int peak = 0;
+  for (size_t i = fromFrame * r.channels; i < toFrame * r.channels && i < r.samples.size(); ++i)
+    peak = std::max(peak, std::abs(static_cast<int>(r.samples[i])));
+  return peak;
+}
+
+void AdvanceClock(uint32_t totalMs) {
+  for (uint32_t done = 0; done < totalMs;) {
+    const uint32_t step = std::min<uint32_t>(17, totalMs - done);
+    platform::SoundSystemAdvance(step);
+    done += step;
+  }
+}
+
+tools::DmfModule SilentTune() {
+  tools::DmfModule m = tools::DemoTune();
+  for (tools::DmfPattern& p : m.patterns) p.cells.assign(p.cells.size(), tools::DmfCell{});
+  return m;
+}
+
+MusicTest::MusicTest() {
+  platform::ResetHost();
+  platform::ResetVga();
+  platform::ResetSoundSystem();
+  setup::ResetSettings();
+}
+
+MusicTest::~MusicTest() { platform::ResetSoundSystem(); }
+
+std::string MusicTest::Write(const std::string& name, const std::string& bytes) const {
+  return dir_.Write(name, bytes).string();
+}
+
+std::string MusicTest::WavPath() const { return (dir_.path() / "out.wav").string(); }
+
+}  // namespace music_test
