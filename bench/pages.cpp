@@ -3,6 +3,7 @@
 // for the retrace take no time on the headless host).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -44,7 +45,7 @@ class Scratch {
   std::filesystem::path old_, dir_;
 };
 
-// A picture of the background's kind: large areas of one colour, framed
+// A picture of the background's kind and size (about 77 KB encoded): large areas of one colour, framed
 // panels and some detail, so that runs and literal bytes both occur.
 std::vector<uint8_t> BackgroundLikePixels() {
   std::mt19937 random(3);
@@ -53,7 +54,7 @@ std::vector<uint8_t> BackgroundLikePixels() {
     for (size_t x = 0; x < 720; ++x) {
       uint8_t c = static_cast<uint8_t>((x / 90 + y / 60) % 16);
       if (x % 97 < 3 || y % 41 < 2) c = 15;
-      if ((x / 16 + y / 16) % 5 == 0) c = static_cast<uint8_t>(random() % 16);
+      if ((x / 16 + y / 16) % 11 == 0) c = static_cast<uint8_t>(random() % 16);
       pixels[y * 720 + x] = c;
     }
   }
@@ -71,6 +72,21 @@ void BM_DecodePicture(benchmark::State& state) {
   state.counters["picture_bytes"] = static_cast<double>(pcx.size());
 }
 BENCHMARK(BM_DecodePicture)->Unit(benchmark::kMillisecond);
+
+// The decoder alone, on the picture's bytes already in memory.
+void BM_DecodeChunks(benchmark::State& state) {
+  const std::string pcx = tools::EncodePcx(BackgroundLikePixels(), 720, 720);
+  const auto* data = reinterpret_cast<const uint8_t*>(pcx.data()) + display::kPcxHeaderBytes;
+  const auto size = static_cast<uint32_t>(pcx.size() - display::kPcxHeaderBytes);
+  for (auto _ : state) {
+    display::ResetPicture(90);
+    for (uint32_t at = 0; at < size; at += display::kPictureChunkBytes) {
+      display::DecodeChunk(data + at, std::min(display::kPictureChunkBytes, size - at));
+    }
+    benchmark::DoNotOptimize(platform::Video().plane[3][64799]);
+  }
+}
+BENCHMARK(BM_DecodeChunks)->Unit(benchmark::kMillisecond);
 
 void BM_DrawHeadlineTitle(benchmark::State& state) {
   Scratch scratch;

@@ -1,5 +1,7 @@
 #include "display/picture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/dos_file.h"
@@ -19,20 +21,33 @@ uint8_t bytesPerLine = 90;
 
 constexpr uint8_t kPlaneOfBit[9] = {0, 0, 1, 0, 2, 0, 0, 0, 3};
 
-void Emit(uint8_t value, uint32_t times) {
-  auto& video = platform::Video();
-  for (uint32_t i = 0; i < times; ++i) {
-    video.plane[kPlaneOfBit[planeBit]][writeOffset] = value;
-    ++writeOffset;
-    ++lineCount;
-    if (static_cast<uint8_t>(lineCount) != bytesPerLine) continue;
-    lineCount = 0;
-    planeBit = static_cast<uint8_t>(planeBit * 2);
-    if (planeBit > 8) {
-      planeBit = 1;  // the next picture line starts where this one ended
+void NextPlane() {
+  lineCount = 0;
+  planeBit = static_cast<uint8_t>(planeBit * 2);
+  if (planeBit > 8) {
+    planeBit = 1;  // the next picture line starts where this one ended
+  } else {
+    writeOffset = static_cast<uint16_t>(writeOffset - bytesPerLine);  // same line, next plane
+  }
+}
+
+// Stores value times, one plane line piece at a time. A plane line ends when
+// the low byte of lineCount reaches bytesPerLine (0 meaning after 256).
+void Emit(platform::VideoMemory& video, uint8_t value, uint32_t times) {
+  while (times > 0) {
+    uint32_t left = static_cast<uint8_t>(bytesPerLine - lineCount);
+    if (left == 0) left = 256;
+    const uint32_t n = std::min(times, left);
+    auto& plane = video.plane[kPlaneOfBit[planeBit]];
+    if (writeOffset + n <= platform::kPlaneBytes) {
+      std::memset(&plane[writeOffset], value, n);
     } else {
-      writeOffset = static_cast<uint16_t>(writeOffset - bytesPerLine);  // same line, next plane
+      for (uint32_t i = 0; i < n; ++i) plane[static_cast<uint16_t>(writeOffset + i)] = value;
     }
+    writeOffset = static_cast<uint16_t>(writeOffset + n);
+    lineCount = static_cast<uint16_t>(lineCount + n);
+    times -= n;
+    if (static_cast<uint8_t>(lineCount) == bytesPerLine) NextPlane();
   }
 }
 
@@ -48,9 +63,10 @@ void ResetPicture(uint8_t perLine) {
 }
 
 void DecodeChunk(const uint8_t* chunk, uint32_t count) {
+  auto& video = platform::Video();
   uint32_t i = 0;
   if (runPending && count > 0) {
-    Emit(chunk[0], pendingRun);
+    Emit(video, chunk[0], pendingRun);
     runPending = false;
     pendingRun = 0;
     i = 1;
@@ -58,7 +74,14 @@ void DecodeChunk(const uint8_t* chunk, uint32_t count) {
   while (i < count) {
     const uint8_t b = chunk[i++];
     if (b < 0xC0) {
-      Emit(b, 1);
+      // Most bytes of a detailed picture stand for themselves: store them
+      // straight away unless they end a plane line.
+      if (static_cast<uint8_t>(lineCount + 1) != bytesPerLine) {
+        video.plane[kPlaneOfBit[planeBit]][writeOffset++] = b;
+        ++lineCount;
+      } else {
+        Emit(video, b, 1);
+      }
       continue;
     }
     // A marker of C0h is a run of nothing: it still takes its value byte.
@@ -68,7 +91,7 @@ void DecodeChunk(const uint8_t* chunk, uint32_t count) {
       pendingRun = run;
       return;
     }
-    Emit(chunk[i++], run);
+    Emit(video, chunk[i++], run);
   }
 }
 
