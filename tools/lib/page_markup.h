@@ -1,0 +1,60 @@
+// Text pages from UTF-8 text: the characters are converted to code page 437
+// and a small markup chooses colours.
+//
+// Markup: {yellow} sets the foreground colour, {on blue} the background,
+// {white on red} both, {#1E} a whole attribute in hexadecimal, {} returns to
+// the page's default attribute, and {{ is a literal brace. Colour names:
+// black blue green cyan red magenta brown grey darkgrey lightblue lightgreen
+// lightcyan lightred lightmagenta yellow white. A colour stays in force until
+// the next mark.
+//
+// Articles flow over as many pages as they need. In an article body a blank
+// line separates paragraphs, which are word-wrapped; "## Heading" starts a
+// heading, "- " a bulleted item, a line that begins with a space is kept as it
+// stands, and "@page" starts a new page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/issue_file.h"
+
+namespace tools {
+
+// Layout of article pages: a header row with the title and page number, the
+// body, and a footer row saying how to page on.
+constexpr int kBodyFirstRow = 2;
+constexpr int kBodyRows = 21;
+constexpr int kBodyColumn = 4;
+constexpr int kBodyWidth = 72;
+constexpr uint8_t kBodyAttribute = 0x07;
+constexpr uint8_t kHeadingAttribute = 0x0E;
+constexpr uint8_t kHeaderAttribute = 0x1F;
+constexpr uint8_t kFooterAttribute = 0x08;
+
+// One character cell: a code page 437 character and its attribute.
+struct Cell {
+  uint8_t ch;
+  uint8_t attribute;
+};
+using CellLine = std::vector<Cell>;
+
+// Converts one line of marked-up UTF-8. attribute is the colour in force,
+// updated by the marks; defaultAttribute is what {} returns to. Throws
+// std::invalid_argument naming the problem (an unknown colour, a character
+// that code page 437 lacks, an unclosed mark).
+CellLine ParseMarkupLine(std::string_view utf8, uint8_t& attribute, uint8_t defaultAttribute);
+
+// A whole 80x25 page laid out line for line (the title and end pages).
+// Throws std::invalid_argument with "source:line: " in front of the problem,
+// also for more than 25 lines or a line wider than 80 columns.
+content::TextPage MarkupPage(std::string_view utf8, uint8_t defaultAttribute, const std::string& source);
+
+// An article's pages: titleCp437 in every header, the body flowed over as
+// many pages as it needs. Errors as for MarkupPage.
+std::vector<content::TextPage> ArticlePages(const std::string& titleCp437, std::string_view bodyUtf8,
+                                            const std::string& source);
+
+}  // namespace tools

@@ -1,0 +1,66 @@
+#include "lib/png_image.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/vga.h"
+
+namespace tools {
+
+RgbImage ReadPng(const std::filesystem::path& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    std::string reason = image.message;
+    png_image_free(&image);
+    throw std::runtime_error("cannot read PNG " + path.string() + ": " + reason);
+  }
+  image.format = PNG_FORMAT_RGB;
+  RgbImage out;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  png_color black{0, 0, 0};
+  if (!png_image_finish_read(&image, &black, out.rgb.data(), 0, nullptr)) {
+    std::string reason = image.message;
+    png_image_free(&image);
+    throw std::runtime_error("cannot read PNG " + path.string() + ": " + reason);
+  }
+  return out;
+}
+
+std::string EncodePng(const RgbImage& image) {
+  png_image info;
+  std::memset(&info, 0, sizeof info);
+  info.version = PNG_IMAGE_VERSION;
+  info.width = static_cast<png_uint_32>(image.width);
+  info.height = static_cast<png_uint_32>(image.height);
+  info.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&info, nullptr, &size, 0, image.rgb.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("cannot encode PNG: ") + info.message);
+  }
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&info, out.data(), &size, 0, image.rgb.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("cannot encode PNG: ") + info.message);
+  }
+  out.resize(size);
+  return out;
+}
+
+RgbImage IndexedToRgb(const std::vector<uint8_t>& indices, int width, int height) {
+  RgbImage out{width, height, {}};
+  out.rgb.reserve(indices.size() * 3);
+  for (uint8_t i : indices) {
+    const platform::Rgb& c = platform::kPalette[i & 15];
+    out.rgb.insert(out.rgb.end(), {c.r, c.g, c.b});
+  }
+  return out;
+}
+
+}  // namespace tools

@@ -1,0 +1,29 @@
+// PNG pictures in and out through libpng: input pictures for the picture
+// tool, and previews of what the tools make.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// An 8-bit RGB picture, row by row, three bytes per pixel.
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// Reads any PNG (palette, grey, 16-bit and alpha are converted; alpha is laid
+// over black). Throws std::runtime_error with the path and the reason.
+RgbImage ReadPng(const std::filesystem::path& path);
+
+// PNG bytes of an RGB picture.
+std::string EncodePng(const RgbImage& image);
+
+// An RGB picture of 16-colour indices shown in the standard palette.
+RgbImage IndexedToRgb(const std::vector<uint8_t>& indices, int width, int height);
+
+}  // namespace tools
