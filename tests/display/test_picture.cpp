@@ -59,13 +59,20 @@ class PictureTest : public ::testing::Test {
 };
 
 TEST_F(PictureTest, RunMarkerOnChunkBoundaryAndTrailerInRow720) {
-  const auto planes = MakePlanes(720, 7);
   // The first chunk holds the file bytes behind the header; its last byte is
-  // the picture's byte 128 + 65520.
+  // the picture's byte 128 + 65520. The picture is one whose marker there
+  // starts a run of two or more, so that losing the count shows.
   const int64_t boundary = display::kPcxHeaderBytes + display::kPictureChunkBytes - 1;
-  const std::string pcx = tools::EncodePcxPlanes(planes, kWidth, 720, {.crossLineRuns = false, .markerAt = boundary});
-  ASSERT_GE(static_cast<uint8_t>(pcx[boundary]), 0xC0);
-  ASSERT_GT(pcx.size(), static_cast<size_t>(boundary + 1));
+  std::array<std::vector<uint8_t>, 4> planes;
+  std::string pcx;
+  const auto longRunAtBoundary = [&] {
+    return pcx.size() > static_cast<size_t>(boundary + 1) && static_cast<uint8_t>(pcx[boundary]) >= 0xC2;
+  };
+  for (uint32_t seed = 1; !longRunAtBoundary(); ++seed) {
+    planes = MakePlanes(720, seed);
+    pcx = tools::EncodePcxPlanes(planes, kWidth, 720, {.crossLineRuns = false, .markerAt = boundary});
+    ASSERT_LT(seed, 100u);
+  }
   const std::string trailer = "\x08\x02\x04\x20\x05\x07\x01\x2C\x10\x20\x40\x50\x11";
   dir_.Write("TORVEX.EXE", tools::BuildProgramFile(pcx, trailer));
   ScopedCwd cwd(dir_.path());
