@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "display/drawing.h"
+#include "music/music_playback.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
 #include "platform/vga.h"
@@ -140,8 +141,10 @@ int RunProgram(const platform::HostOptions& options) {
   setup::WriteSetupRecord(programPath);
 
   display::SetGraphicsMode();
+  music::StartMusic(currentMusicFile);
   WaitForEsc();
 
+  music::StopMusic();
   display::RestoreVideoMode();
   ShowExitScreen(currentIssueFile);
   platform::WaitForDismiss();
