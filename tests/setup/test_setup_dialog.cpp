@@ -9,6 +9,7 @@
 #include "platform/vga.h"
 #include "setup/settings_record.h"
 #include "setup/setup_screen.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -35,21 +36,28 @@ void ExpectCells(const uint8_t* page, const Cells& cells) {
   }
 }
 
-// Keys: L R U D the arrows (extended), E Enter, X Esc, B Backspace; any other
-// character is typed as it is.
-void TypeKeys(const std::string& keys) {
+// Starts the headless host on a script that types keys: L R U D the arrows,
+// E Enter, X Esc, B Backspace, any other character as it is.
+void StartWithKeys(const std::string& keys) {
+  testing_support::TempDir dir;
+  std::string script;
   for (char k : keys) {
     switch (k) {
-      case 'L': platform::PushKeyCode(0), platform::PushKeyCode(platform::kScanLeft); break;
-      case 'R': platform::PushKeyCode(0), platform::PushKeyCode(platform::kScanRight); break;
-      case 'U': platform::PushKeyCode(0), platform::PushKeyCode(platform::kScanUp); break;
-      case 'D': platform::PushKeyCode(0), platform::PushKeyCode(platform::kScanDown); break;
-      case 'E': platform::PushKeyCode(13); break;
-      case 'X': platform::PushKeyCode(27); break;
-      case 'B': platform::PushKeyCode(8); break;
-      default: platform::PushKeyCode(static_cast<uint8_t>(k)); break;
+      case 'L': script += "key Left\n"; break;
+      case 'R': script += "key Right\n"; break;
+      case 'U': script += "key Up\n"; break;
+      case 'D': script += "key Down\n"; break;
+      case 'E': script += "key Enter\n"; break;
+      case 'X': script += "key Esc\n"; break;
+      case 'B': script += "key Backspace\n"; break;
+      default: script += std::string("key ") + k + "\n"; break;
     }
   }
+  platform::HostOptions options;
+  options.headless = true;
+  options.scriptPath = dir.Write("keys.txt", script).string();
+  std::string error;
+  ASSERT_TRUE(platform::HostStart(options, error)) << error;
 }
 
 class SetupScreen : public ::testing::Test {
@@ -195,7 +203,7 @@ TEST_F(SetupScreen, DialogRunsKeySequences) {
     setup::Settings() = c.start;
     setup::ShowSetupScreen();
     setup::ShowSetupValues();
-    TypeKeys(c.keys);
+    StartWithKeys(c.keys);
     EXPECT_EQ(setup::RunSetupDialog(), c.result);
     const SoundSettings& s = setup::Settings();
     EXPECT_EQ(s.deviceIndex, c.end.deviceIndex);
@@ -205,8 +213,9 @@ TEST_F(SetupScreen, DialogRunsKeySequences) {
     EXPECT_EQ(s.frequency, c.end.frequency);
     EXPECT_EQ(s.volume, c.end.volume);
     for (const Cells& cells : c.cells) ExpectCells(Screen(), cells);
-    // Every key was used: nothing is left over for a later reader.
-    EXPECT_FALSE(platform::KeyPressed());
+    // The dialog ended on the last key, not because the script ran out.
+    EXPECT_FALSE(platform::HostClosed());
+    platform::HostStop();
   }
 }
 
