@@ -30,6 +30,14 @@ std::array<uint32_t, 16> PaletteWords() {
   return words;
 }
 
+// Two neighbouring pixels at once: index (left | right << 4) gives both words.
+std::array<uint64_t, 256> PalettePairs() {
+  const std::array<uint32_t, 16> words = PaletteWords();
+  std::array<uint64_t, 256> pairs{};
+  for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = words[i & 0x0F] | uint64_t{words[i >> 4]} << 32;
+  return pairs;
+}
+
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr int kTextRowBytes = kTextColumns * 2;
 // Line graphics characters whose ninth column continues the eighth.
@@ -38,7 +46,7 @@ constexpr uint8_t kLineGraphicsFirst = 0xC0, kLineGraphicsLast = 0xDF;
 }  // namespace
 
 void RenderGraphics(const VideoMemory& video, uint32_t* out) {
-  const std::array<uint32_t, 16> palette = PaletteWords();
+  static const std::array<uint64_t, 256> pairs = PalettePairs();
   const uint8_t* p0 = video.plane[0].data();
   const uint8_t* p1 = video.plane[1].data();
   const uint8_t* p2 = video.plane[2].data();
@@ -47,7 +55,14 @@ void RenderGraphics(const VideoMemory& video, uint32_t* out) {
   for (uint32_t offset = 0; offset < bytes; ++offset) {
     const uint64_t indices = kSpread[p0[offset]] | kSpread[p1[offset]] << 1 |
                              kSpread[p2[offset]] << 2 | kSpread[p3[offset]] << 3;
-    for (int pixel = 0; pixel < 8; ++pixel) out[pixel] = palette[(indices >> (8 * pixel)) & 0x0F];
+    // Each index byte holds 0..15, so folding the odd bytes onto the even
+    // ones' high nibbles leaves one pair index per 16 bits.
+    const uint64_t folded = indices | indices >> 4;
+    for (int pair = 0; pair < 4; ++pair) {
+      const uint64_t words = pairs[(folded >> (16 * pair)) & 0xFF];
+      out[2 * pair] = static_cast<uint32_t>(words);
+      out[2 * pair + 1] = static_cast<uint32_t>(words >> 32);
+    }
     out += 8;
   }
 }

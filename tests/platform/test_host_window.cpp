@@ -1,0 +1,188 @@
+// The window backend for real: an Xvfb server of its own, the SDL window on
+// it, events pushed through SDL, and a scripted snapshot checked pixel by pixel.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/vga.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+
+// An X server on a display it picks itself (-displayfd), stopped at the end.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execl(kXvfb, kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    for (int i = 0; i < 200; ++i) {
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + number)) {
+        display_ = ":" + number;
+        return;
+      }
+      usleep(50000);
+    }
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The colour the test pattern gives to the byte column at (column, row).
+int PatternColour(int column, int row) { return (column + row / 8) % 16; }
+
+void PushKey(SDL_Keycode key, uint16_t mod) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = key;
+  event.key.keysym.mod = mod;
+  SDL_PushEvent(&event);
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "window child: %s\n", what);
+  return 1;
+}
+
+// Runs in the forked child with DISPLAY set: the SDL backend from start to stop.
+int RunWindowChild(const std::string& scriptPath, const std::string& snapDir) {
+  ResetHost();
+  ResetKeyboard();
+  ResetMouseDriver();
+  ResetVga();
+  HostOptions options;
+  options.scriptPath = scriptPath;
+  options.snapDir = snapDir;
+  std::string error;
+  if (!HostStart(options, error)) return Fail(error.c_str());
+  if (HostHeadless()) return Fail("started headless");
+
+  SetVideoMode(kGraphicsMode);
+  for (int row = 0; row < kScreenHeight; ++row) {
+    for (int column = 0; column < 90; ++column) {
+      const int colour = PatternColour(column, row);
+      for (int plane = 0; plane < 4; ++plane) {
+        Video().plane[plane][row * kRowBytes + column] = (colour >> plane) & 1 ? 0xFF : 0x00;
+      }
+    }
+  }
+
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "\xC3\xA9");  // é
+  SDL_PushEvent(&text);
+  PushKey(SDLK_UP, KMOD_NONE);
+  PushKey(SDLK_c, KMOD_LALT);
+  PushKey(SDLK_a, KMOD_LCTRL);
+  PushKey(SDLK_RETURN, KMOD_NONE);
+  const std::vector<uint8_t> expected{0x82, 0, kScanUp, 0, kScanAltC, 1, 13};
+  for (const uint8_t code : expected) {
+    if (ReadKey() != code) return Fail("key codes differ");
+  }
+
+  // The window's centre is the picture's centre: screen 360,240, driver 280,240.
+  int width = 0, height = 0;
+  SDL_GetWindowSize(SDL_GetWindowFromID(1), &width, &height);
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = 1;
+  motion.motion.x = width / 2;
+  motion.motion.y = height / 2;
+  SDL_PushEvent(&motion);
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_RIGHT;
+  press.button.x = width / 2;
+  press.button.y = height / 2;
+  SDL_PushEvent(&press);
+  const MouseState mouse = MouseGetState();
+  if (mouse.x < 279 || mouse.x > 281 || mouse.y < 239 || mouse.y > 241) return Fail("pointer mapping");
+  if (mouse.buttons != 2) return Fail("right button");
+
+  // The script waits, snaps and ends; then the reader is told the user left.
+  while (ReadKey() != 27) {
+  }
+  if (!HostClosed()) return Fail("not closed at the end of the script");
+  HostStop();
+  return 0;
+}
+
+TEST(HostWindow, ShowsThePictureAndSnapsItUnderXvfb) {
+  if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
+  XServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  testing_support::TempDir dir;
+  const auto script = dir.Write("script.txt", "wait 3\nsnap window\n");
+
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    _exit(RunWindowChild(script.string(), dir.path().string()));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.path() / "window.png").c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  ASSERT_EQ(image.width, 720u);
+  ASSERT_EQ(image.height, 480u);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {9, 8}, {719, 479}, {360, 240}, {100, 333}}) {
+    const Rgb want = kPalette[PatternColour(x / 8, y)];
+    const size_t at = (static_cast<size_t>(y) * 720 + x) * 3;
+    EXPECT_EQ(rgb[at], want.r) << x << "," << y;
+    EXPECT_EQ(rgb[at + 1], want.g) << x << "," << y;
+    EXPECT_EQ(rgb[at + 2], want.b) << x << "," << y;
+  }
+}
+
+}  // namespace
