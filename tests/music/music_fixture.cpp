@@ -69,7 +69,7 @@ int Peak(const Recording& r, size_t fromFrame, size_t toFrame) {
 void AdvanceClock(uint32_t totalMs) {
   for (uint32_t done = 0; done < totalMs;) {
     const uint32_t step = std::min<uint32_t>(17, totalMs - done);
-    platform::SoundSystemAdvance(step);
+    platform::Delay(step);
     done += step;
   }
 }

@@ -1,6 +1,6 @@
 // Shared by the music tests: a scratch directory with modules made by the
 // writer, a child process that may end the program, and WAV recordings made
-// in step with a simulated clock.
+// in step with the headless host's clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,7 +35,8 @@ Recording ReadWav(const std::string& path);
 // Largest absolute sample in frames [from, to) of a recording.
 int Peak(const Recording& r, size_t fromFrame, size_t toFrame);
 
-// Advances the simulated clock by total milliseconds in retrace-sized steps.
+// Advances the headless host's virtual clock by total milliseconds in
+// retrace-sized steps; the host has the sound system render in step.
 void AdvanceClock(uint32_t totalMs);
 
 // A module like the demo tune without any notes: it plays, and is silent.

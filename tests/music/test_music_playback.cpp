@@ -2,6 +2,7 @@
 // restarting with another file, and the headless recording in step with the clock.
 #include "music/music_fixture.h"
 #include "music/music_playback.h"
+#include "platform/host.h"
 #include "platform/sound_system.h"
 #include "setup/settings_record.h"
 
@@ -67,6 +68,7 @@ TEST_F(MusicTest, RecordingFollowsTheClockAndTheTuneLoops) {
   const Recording r = ReadWav(WavPath());
   EXPECT_EQ(r.rate, 44100u);
   EXPECT_EQ(r.channels, 2);
+  EXPECT_EQ(platform::ClockMilliseconds(), 20000u);
   EXPECT_EQ(r.Frames(), 20u * 44100);
   EXPECT_EQ(Peak(r, 0, 44100), 0);
   EXPECT_GT(Peak(r, 44100, 2 * 44100), kAudible);
