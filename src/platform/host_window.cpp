@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -28,6 +29,10 @@ bool squarePixels = false;
 bool closed = false;
 int pictureHeight = kScreenHeight;
 uint16_t buttonBits = 0;
+// The picture last shown; an unchanged picture is not drawn again unless the
+// window itself needs it (resized, uncovered, full screen toggled).
+std::vector<uint32_t> shown;
+bool redraw = true;
 
 struct ExtendedKey {
   SDL_Keycode key;
@@ -99,6 +104,7 @@ void ButtonChanged(uint8_t sdlButton, bool down) {
 void ToggleFullScreen() {
   const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  redraw = true;
 }
 
 void KeyDown(const SDL_Keysym& keysym) {
@@ -138,6 +144,9 @@ void Handle(const SDL_Event& event) {
     case SDL_QUIT:
       closed = true;
       break;
+    case SDL_WINDOWEVENT:
+      redraw = true;
+      break;
     case SDL_KEYDOWN:
       KeyDown(event.key.keysym);
       break;
@@ -162,6 +171,8 @@ void Handle(const SDL_Event& event) {
 bool WindowOpen(bool square, std::string& error) {
   squarePixels = square;
   closed = false;
+  redraw = true;
+  shown.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
   buttonBits = 0;
   pictureHeight = kScreenHeight;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -200,6 +211,11 @@ void WindowClose() {
 
 void WindowPresent(const uint32_t* pixels, int height) {
   if (texture == nullptr) return;
+  const size_t count = static_cast<size_t>(kScreenWidth) * height;
+  if (!redraw && height == pictureHeight && std::equal(pixels, pixels + count, shown.begin())) return;
+  shown.assign(pixels, pixels + count);
+  shown.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  redraw = false;
   pictureHeight = height;
   const SDL_Rect source{0, 0, kScreenWidth, height};
   SDL_UpdateTexture(texture, &source, pixels, kScreenWidth * static_cast<int>(sizeof(uint32_t)));
