@@ -1,6 +1,7 @@
 #include "lib/module_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -220,7 +221,13 @@ ModuleText ParseModuleText(std::string_view text, const std::string& source) {
     size_t number = 0;
     for (std::string raw; std::getline(in, raw);) {
       ++number;
-      raw = raw.substr(0, raw.find('#'));
+      // A comment starts at a '#' that begins a word; C#4 is a note.
+      for (size_t at = raw.find('#'); at != std::string::npos; at = raw.find('#', at + 1)) {
+        if (at == 0 || std::isspace(static_cast<unsigned char>(raw[at - 1]))) {
+          raw.resize(at);
+          break;
+        }
+      }
       std::istringstream words(raw);
       Line l{number, {}};
       for (std::string w; words >> w;) l.words.push_back(w);

@@ -192,7 +192,7 @@ int ModuleCommand(const std::vector<std::string>& args, std::ostream& out) {
   ModuleText module = ParseModuleText(ReadWholeFile(a.operands[0]), a.operands[0]);
   std::string bytes = WriteDmf(module.module);
   WriteFileAtomically(a.operands[1], bytes);
-  out << a.operands[1] << ": DMF module, " << module.module.patterns.front().tracks << " tracks, "
+  out << a.operands[1] << ": DMF module, " << static_cast<int>(module.module.patterns.front().tracks) << " tracks, "
       << module.module.samples.size() << " samples, " << static_cast<int>(module.seconds + 0.5)
       << " s before it loops, " << bytes.size() << " bytes\n";
   return 0;
