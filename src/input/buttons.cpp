@@ -50,11 +50,6 @@ uint8_t PressButton(const ButtonRect& rect, uint8_t value) {
       inside = now;
     }
     if (PollMouse() == 0) break;
-    // Leaving the program while a button is held completes no press.
-    if (platform::HostClosed()) {
-      inside = false;
-      break;
-    }
     platform::WaitForEvent();
   }
   DrawRaised(rect);

@@ -21,7 +21,7 @@ void DrawBevel(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
 uint8_t PressButton(const ButtonRect& rect, uint8_t value);
 // Sleeps until a key or a mouse button; a key's code (extended keys: 0, then
 // the scan code at the next call) wins over held buttons, whose bits are
-// returned otherwise. Once the host is closed it reads as Esc.
+// returned otherwise.
 uint8_t WaitInput();
 
 }  // namespace input

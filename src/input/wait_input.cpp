@@ -6,18 +6,12 @@
 
 namespace input {
 
-namespace {
-constexpr uint8_t kEsc = 27;
-}  // namespace
-
 uint8_t WaitInput() {
   uint8_t held = 0;
   for (;;) {
     if (platform::KeyPressed()) return platform::ReadKey();
     held = PollMouse();
     if (held != 0) break;
-    // A closed window or a used-up script means the user leaves.
-    if (platform::HostClosed()) return kEsc;
     platform::WaitForEvent();
   }
   if (platform::KeyPressed()) return platform::ReadKey();

@@ -1,0 +1,32 @@
+// A clean machine for the input tests: cleared video memory, no keys, the
+// mouse driver reset with wide ranges, the pointer at its start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "display/drawing.h"
+#include "input/mouse.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/vga.h"
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetHost();
+    platform::ResetVga();
+    platform::ResetKeyboard();
+    platform::ResetMouseDriver();
+    display::ResetDrawing();
+    input::ResetPointer();
+    input::MouseReset();
+    input::SetMouseXRange(0, 700);
+    input::SetMouseYRange(0, 600);
+  }
+
+  // Paints the rectangle x1..x2, y1..y2 in colour.
+  static void Paint(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour) {
+    display::FillBox(x1, y1, x2, y2, colour);
+  }
+};
