@@ -192,7 +192,16 @@ bool HostStart(const HostOptions& options, std::string& error) {
   ResetHost();
   headless = options.headless;
   scripted = headless || !options.scriptPath.empty();
-  if (!options.snapDir.empty()) snapDirectory = options.snapDir;
+  if (!options.snapDir.empty()) {
+    // Made absolute now, so that later changes of the working directory do not move it.
+    std::error_code failure;
+    snapDirectory = std::filesystem::absolute(options.snapDir, failure).string();
+    if (!failure) std::filesystem::create_directories(snapDirectory, failure);
+    if (failure) {
+      error = "cannot use the snapshot directory " + options.snapDir + ": " + failure.message();
+      return false;
+    }
+  }
   if (!options.scriptPath.empty() && !LoadScript(options.scriptPath, error)) return false;
   if (!options.recordPath.empty()) {
     if (!headless) {

@@ -32,7 +32,7 @@ class HeadlessHost : public ::testing::Test {
     HostOptions options;
     options.headless = true;
     options.scriptPath = dir_.Write("script.txt", script).string();
-    options.snapDir = dir_.path().string();
+    options.snapDir = (dir_.path() / "snaps").string();  // made at start
     std::string error;
     ASSERT_TRUE(HostStart(options, error)) << error;
   }
@@ -186,11 +186,11 @@ TEST_F(HeadlessHost, SnapWritesTheScreenAsShown) {
   WaitForDismiss();
   EXPECT_TRUE(HostClosed());
 
-  const Png text = ReadPng(dir_.path() / "text.png");
+  const Png text = ReadPng(dir_.path() / "snaps" / "text.png");
   ASSERT_TRUE(text.ok);
   EXPECT_EQ(text.width, 720u);
   EXPECT_EQ(text.height, 400u);
-  const Png graphics = ReadPng(dir_.path() / "graphics.png");
+  const Png graphics = ReadPng(dir_.path() / "snaps" / "graphics.png");
   ASSERT_TRUE(graphics.ok);
   EXPECT_EQ(graphics.width, 720u);
   EXPECT_EQ(graphics.height, 480u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,13 @@ TEST(HostStart, ReportsScriptProblems) {
   EXPECT_EQ(error, "script " + options.scriptPath + ", line 2: unknown key 'Nope'");
 
   options.scriptPath = dir.Write("good.txt", "key Enter\n").string();
+  options.snapDir = dir.Write("a-file", "").string();
+  EXPECT_FALSE(platform::HostStart(options, error));
+  EXPECT_EQ(error.rfind("cannot use the snapshot directory " + options.snapDir + ": ", 0), 0u) << error;
+
+  options.snapDir = (dir.path() / "shots").string();
   EXPECT_TRUE(platform::HostStart(options, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "shots"));
   platform::HostStop();
   platform::ResetHost();
 }
