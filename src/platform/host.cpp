@@ -36,6 +36,8 @@ constexpr int kPollsPerWait = 32;
 // Retraces that pass after a script event before the next one is handed
 // over: a button is held long enough for any poll loop to see it.
 constexpr uint32_t kKeyGap = 1, kMoveGap = 1, kButtonGap = 3;
+// The driver's x is shown this many pixels to the right.
+constexpr int kPointerXOffset = 80;
 
 bool headless = true;
 bool windowOpen = false;
@@ -122,10 +124,8 @@ void SleepUntil(uint64_t t) {
   HandleWindowEvents();
 }
 
-void Snap(const std::string& name) {
-  const std::string path = (std::filesystem::path(snapDirectory) / (name + ".png")).string();
-  if (!SnapScreen(path)) std::fprintf(stderr, "torvex: cannot write the snapshot %s\n", path.c_str());
-}
+// A snapshot that cannot be written is reported by SnapScreen; the session goes on.
+void Snap(const std::string& name) { SnapScreen((std::filesystem::path(snapDirectory) / (name + ".png")).string()); }
 
 bool ScriptUsedUp() { return scripted && nextEvent == script.size() && NowNs() >= eventNotBeforeNs; }
 
@@ -147,8 +147,8 @@ void DeliverScriptEvents() {
         gap = kKeyGap;
         break;
       case ScriptEventKind::Move:
-        // Scripts name the screen pixel; the driver's x is 80 to the left of it.
-        MouseHostMoveTo(event.x - 80, event.y);
+        // Scripts name the screen pixel, not the driver position.
+        MouseHostMoveTo(event.x - kPointerXOffset, event.y);
         gap = kMoveGap;
         break;
       case ScriptEventKind::Down:
@@ -277,7 +277,7 @@ void WaitForEvent() {
 bool HostClosed() { return closed; }
 
 void HostWarpPointer(int driverX, int driverY) {
-  if (windowOpen) WindowWarpPointer(driverX + 80, driverY);
+  if (windowOpen) WindowWarpPointer(driverX + kPointerXOffset, driverY);
 }
 
 bool SnapScreen(const std::string& path) {
