@@ -190,6 +190,7 @@ void ReaderTest::StartReader(const std::string& script) {
   content::ResetArticleViewer();
   input::ResetPointer();
   setup::ResetSettings();
+  setup::Settings() = settings_;
   shell::ResetCatalogue();
   shell::ResetStartup();
   shell::ResetMainMenu();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/settings_record.h"
 #include "support/test_support.h"
 
 namespace reader_test {
@@ -71,6 +72,8 @@ class ReaderTest : public ::testing::Test {
   // Offset of page (1-based) of article (1-based) of the open issue.
   static uint32_t PageOffset(int article, int page);
 
+  // The sound settings the reader starts its music with.
+  setup::SoundSettings settings_ = setup::kInitialSettings;
   std::unique_ptr<testing_support::TempDir> dir_;
   std::unique_ptr<testing_support::ScopedCwd> cwd_;
   std::filesystem::path snaps_;
