@@ -45,7 +45,8 @@ class Scratch {
   std::filesystem::path old_, dir_;
 };
 
-// A picture of the background's kind and size (about 77 KB encoded): large areas of one colour, framed
+// A picture of the background's kind, with more detail than the magazine's own
+// (about 110 KB encoded against 77 KB): large areas of one colour, framed
 // panels and some detail, so that runs and literal bytes both occur.
 std::vector<uint8_t> BackgroundLikePixels() {
   std::mt19937 random(3);
