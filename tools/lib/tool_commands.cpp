@@ -172,13 +172,13 @@ int ProgramCommand(const std::vector<std::string>& args, std::ostream& out) {
   Expect(a, 1, "program --picture PICTURE.pcx [--settings device=5,rate=44,volume=200] OUTPUT.EXE");
   auto picture = a.options.find("--picture");
   if (picture == a.options.end()) throw UsageError("program needs --picture PICTURE.pcx");
+  auto settings = a.options.find("--settings");
+  std::string record = settings == a.options.end() ? std::string() : SettingsRecord(settings->second);
   std::string pcx = ReadWholeFile(picture->second);
   auto word = [&](size_t at) { return static_cast<uint8_t>(pcx[at]) | static_cast<uint8_t>(pcx[at + 1]) << 8; };
   if (pcx.size() < 128 || pcx[0] != 10 || word(8) != 719 || word(10) != 719 || pcx[65] != 4 || word(66) != 90) {
     throw std::invalid_argument(picture->second + " is not a 720x720 16-colour PCX picture");
   }
-  auto settings = a.options.find("--settings");
-  std::string record = settings == a.options.end() ? std::string() : SettingsRecord(settings->second);
   std::string bytes = BuildProgramFile(pcx, record);
   WriteFileAtomically(a.operands[0], bytes);
   out << a.operands[0] << ": program file, picture at " << kProgramLeadBytes << ", "

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "content/issue_file.h"
+#include "lib/issue_source.h"
+#include "support/test_support.h"
+#include "tool_test.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::ScopedCwd;
+using testing_support::TempDir;
+using tool_test::Listing;
+using tool_test::Tool;
+
+std::string BinPage(uint8_t seed) {
+  std::string page(content::kTextPageBytes, '\0');
+  for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<char>(seed + i * 7);
+  return page;
+}
+
+// A paragraph long enough for two pages of body text.
+std::string LongArticle() {
+  std::string text = "## First heading\n\n";
+  for (int i = 0; i < 12; ++i) text += "Line " + std::to_string(i) + " of a paragraph that is long enough to wrap.\n\n";
+  return text;
+}
+
+class IssueToolTest : public ::testing::Test {
+ protected:
+  IssueToolTest() {
+    src_ = dir_.path() / "src";
+    std::filesystem::create_directory(src_);
+    Source("title.txt", "{yellow on blue}Hello{} world\n\nSecond line \xE2\x96\x91\n");  // U+2591 light shade
+    Source("end.bin", BinPage(3));
+    Source("long.txt", LongArticle());
+    Source("art.bin", BinPage(10) + BinPage(20));
+    Contents("title title.txt\narticle long.txt A long article\narticle art.bin Text art...\nend end.bin\n");
+    content::ResetArticleIndex();
+  }
+  void Source(const std::string& name, const std::string& bytes) const { dir_.Write("src/" + name, bytes); }
+  void Contents(const std::string& text) const { Source("issue.txt", text); }
+
+  TempDir dir_;
+  std::filesystem::path src_;
+  ScopedCwd cwd_{dir_.path()};
+};
+
+TEST_F(IssueToolTest, IssueReadsBackThroughTheReadersIndex) {
+  auto run = Tool({"issue", "src", "QX0126.003"});
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  content::ReadArticleIndex("QX0126.003");
+  const content::ArticleIndex& index = content::CurrentArticleIndex();
+  ASSERT_EQ(2, index.articleCount);
+  EXPECT_EQ("A long article", index.titles[0]);
+  EXPECT_EQ("Text art...", index.titles[1]);
+  EXPECT_EQ(2, index.pageCounts[0]);  // the long text flowed over a second page
+  EXPECT_EQ(2, index.pageCounts[1]);
+
+  const std::string file = ReadFileBytes("QX0126.003");
+  ASSERT_EQ(3601u + 4000u * (1 + 2 + 2 + 1), file.size());
+  EXPECT_EQ(3601u + 4000u, static_cast<uint32_t>(index.startOffsets[0]));
+  // The binary article's pages and the end page are copied as they are.
+  EXPECT_EQ(BinPage(10), file.substr(index.startOffsets[1], 4000));
+  EXPECT_EQ(BinPage(20), file.substr(index.startOffsets[1] + 4000, 4000));
+  EXPECT_EQ(BinPage(3), file.substr(file.size() - 4000));
+
+  // The title page: text in code page 437 with the marked colours.
+  const std::string title = file.substr(3601, 4000);
+  EXPECT_EQ("H", title.substr(0, 1));
+  EXPECT_EQ(0x1E, static_cast<uint8_t>(title[1]));
+  EXPECT_EQ(0x07, static_cast<uint8_t>(title[5 * 2 + 1]));  // after {}
+  EXPECT_EQ(static_cast<char>(0xB0), title[2 * 160 + 12 * 2]);
+
+  // Article pages carry the title in the header and page numbers.
+  const std::string first = file.substr(index.startOffsets[0], 4000);
+  std::string header;
+  for (int c = 0; c < 80; ++c) header += first[c * 2];
+  EXPECT_NE(std::string::npos, header.find("A long article"));
+  EXPECT_NE(std::string::npos, header.find("1 / 2"));
+}
+
+TEST_F(IssueToolTest, SmallFormOnRequest) {
+  ASSERT_EQ(0, Tool({"issue", "--small", "src", "QX0126.003"}).exitCode);
+  EXPECT_EQ(541u + 4000u * 6, ReadFileBytes("QX0126.003").size());
+  content::ReadArticleIndex("QX0126.003");
+  EXPECT_EQ(2, content::CurrentArticleIndex().articleCount);
+  EXPECT_EQ("Text art...", content::CurrentArticleIndex().titles[1]);
+}
+
+TEST_F(IssueToolTest, BadSourcesStopWithAClearMessageAndWriteNoFile) {
+  const std::string wide(30, 'M');  // 30 characters, 600 pixels
+  struct Case {
+    const char* what;
+    std::string contents;
+    std::string file, bytes;  // an extra source file
+    const char* message;
+  } cases[] = {
+      {"title too long", "title title.txt\narticle long.txt " + std::string(31, 'A') + "\nend end.bin\n", "", "",
+       "has 31 characters; a title holds at most 30"},
+      {"title too wide", "title title.txt\narticle long.txt " + wide + "\nend end.bin\n", "", "",
+       "600 pixels wide in the headline font; the article list holds 400"},
+      {"sign the font lacks", "title title.txt\narticle long.txt Price {10}\nend end.bin\n", "", "",
+       "the headline font has no glyph for \"{\""},
+      {"missing page file", "title title.txt\narticle gone.txt Gone\nend end.bin\n", "", "",
+       "issue.txt:2: page file src/gone.txt does not exist"},
+      {"no end page", "title title.txt\narticle long.txt Long\n", "", "", "exactly one end page; found 0"},
+      {"binary page of the wrong size", "title short.bin\nend end.bin\n", "short.bin", "abc",
+       "a binary page is 4000 bytes, this file has 3"},
+      {"unknown colour", "title bad.txt\nend end.bin\n", "bad.txt", "ok\n{purple}no\n",
+       "bad.txt:2: unknown colour \"purple\""},
+      {"character outside code page 437", "title bad.txt\nend end.bin\n", "bad.txt", "\xE2\x82\xAC 5\n",
+       "bad.txt:1: character \"\xE2\x82\xAC\" (U+20AC) has no code page 437 form"},
+      {"title page too long", "title bad.txt\nend end.bin\n", "bad.txt", std::string(26, '\n') + "x\n",
+       "bad.txt:27: a page has 25 lines"},
+      {"line too wide", "title bad.txt\nend end.bin\n", "bad.txt", std::string(81, '-'),
+       "the line is 81 columns wide; a page has 80"},
+      {"unknown entry", "cover title.txt\n", "", "", "issue.txt:1: unknown entry \"cover\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Contents(c.contents);
+    if (!c.file.empty()) Source(c.file, c.bytes);
+    const auto before = Listing(dir_.path());
+    auto run = Tool({"issue", "src", "QX0126.003"});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+    EXPECT_EQ(0u, run.err.rfind("torvex-tool issue: ", 0)) << run.err;
+    EXPECT_EQ(before, Listing(dir_.path()));
+  }
+}
+
+TEST_F(IssueToolTest, ARefusedRunLeavesAnEarlierOutputAlone) {
+  ASSERT_EQ(0, Tool({"issue", "src", "QX0126.003"}).exitCode);
+  const std::string good = ReadFileBytes("QX0126.003");
+  Contents("title title.txt\narticle missing.txt Missing\nend end.bin\n");
+  EXPECT_EQ(1, Tool({"issue", "src", "QX0126.003"}).exitCode);
+  EXPECT_EQ(good, ReadFileBytes("QX0126.003"));
+}
+
+TEST_F(IssueToolTest, TooManyArticlesForTheSmallForm) {
+  std::string contents = "title title.txt\nend end.bin\n";
+  for (int i = 0; i < 16; ++i) contents += "article art.bin Art " + std::to_string(i) + "\n";
+  Contents(contents);
+  auto run = Tool({"issue", "--small", "src", "QX0126.003"});
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_NE(std::string::npos, run.err.find("the small form holds 15 articles; the issue has 16"));
+  EXPECT_EQ(0, Tool({"issue", "src", "QX0126.003"}).exitCode);
+}
+
+TEST(HeadlineWidthTest, MeasuresAsTheArticleListDoes) {
+  struct Case {
+    std::string text;
+    int width;
+  } cases[] = {
+      {"", 0}, {"A", 14}, {"a", 14}, {"A B", 14 + 8 + 13}, {"...", 20}, {"A....", 14 + 20 + 5},
+      {"\x84", 0},  // a-diaeresis: not in the font, no room
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.width, tools::HeadlineWidth(c.text)) << c.text;
+}
+
+TEST(CommandLineTest, HelpUsageAndUnknownCommands) {
+  auto help = Tool({"--help"});
+  EXPECT_EQ(0, help.exitCode);
+  for (const char* command : {"issue", "font", "picture", "program", "module"}) {
+    EXPECT_NE(std::string::npos, help.out.find(std::string("  ") + command + " ")) << command;
+  }
+  EXPECT_EQ(0, Tool({"module", "--help"}).exitCode);
+  auto unknown = Tool({"magic"});
+  EXPECT_EQ(2, unknown.exitCode);
+  EXPECT_NE(std::string::npos, unknown.err.find("unknown command \"magic\""));
+  auto usage = Tool({"issue", "only-one"});
+  EXPECT_EQ(2, usage.exitCode);
+  EXPECT_NE(std::string::npos, usage.err.find("usage: torvex-tool issue"));
+  EXPECT_EQ(2, Tool({"issue", "--bogus", "a", "b"}).exitCode);
+  EXPECT_EQ(2, Tool({}).exitCode);
+}
+
+}  // namespace
