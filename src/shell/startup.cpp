@@ -7,13 +7,14 @@
 #include <utility>
 
 #include "display/drawing.h"
+#include "input/mouse.h"
 #include "music/music_playback.h"
 #include "platform/dos_file.h"
-#include "platform/keyboard.h"
 #include "platform/vga.h"
 #include "setup/settings_record.h"
 #include "setup/setup_screen.h"
 #include "shell/exit_screen.h"
+#include "shell/main_menu.h"
 
 namespace shell {
 
@@ -28,7 +29,6 @@ constexpr std::string_view kFontFile = "TORVEX.002";
 constexpr std::string_view kMusicPattern = "QX????.002";
 constexpr std::string_view kIssuePattern = "QX????.003";
 constexpr std::string_view kProgramFile = "TORVEX.EXE";
-constexpr uint8_t kEsc = 27;
 
 constexpr std::string_view kMissingFilesMessage[] = {
     "",
@@ -60,13 +60,6 @@ bool FindNumberedFile(std::string_view pattern, std::string& found) {
     }
   }
   return false;
-}
-
-// Graphics is left with Esc; an extended key's scan code is read and passed over.
-void WaitForEsc() {
-  for (uint8_t key = platform::ReadKey(); key != kEsc; key = platform::ReadKey()) {
-    if (key == 0) platform::ReadKey();
-  }
 }
 
 }  // namespace
@@ -141,9 +134,14 @@ int RunProgram(const platform::HostOptions& options) {
   setup::WriteSetupRecord(programPath);
 
   display::SetGraphicsMode();
+  ShowMainScreen(currentIssueFile);
+  input::MouseReset();
+  input::SetPointerShape(input::DriverCursorShape);
+  SetPointerArea(1);
   music::StartMusic(currentMusicFile);
-  WaitForEsc();
+  RunMainMenu();
 
+  input::HidePointer();
   music::StopMusic();
   display::RestoreVideoMode();
   ShowExitScreen(currentIssueFile);
