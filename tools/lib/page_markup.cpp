@@ -306,12 +306,16 @@ std::vector<content::TextPage> ArticlePages(const std::string& titleCp437, std::
   // Cut the rows into pages; a page never starts with a blank row.
   std::vector<std::vector<CellLine>> bodies;
   size_t nextBreak = 0;
+  bool breakDue = false;  // a forced break waits for the first row that is not blank
   for (size_t r = 0; r < rows.size(); ++r) {
-    bool forced = nextBreak < breaks.size() && breaks[nextBreak] == r;
-    while (nextBreak < breaks.size() && breaks[nextBreak] <= r) ++nextBreak;
-    if (bodies.empty() || forced || bodies.back().size() == static_cast<size_t>(kBodyRows)) {
+    while (nextBreak < breaks.size() && breaks[nextBreak] <= r) {
+      breakDue = true;
+      ++nextBreak;
+    }
+    if (bodies.empty() || breakDue || bodies.back().size() == static_cast<size_t>(kBodyRows)) {
       if (rows[r].blank) continue;
       bodies.emplace_back();
+      breakDue = false;
     }
     bodies.back().push_back(rows[r].cells);
   }

@@ -26,7 +26,7 @@ namespace tools {
 // Layout of article pages: a header row with the title and page number, the
 // body, and a footer row saying how to page on.
 constexpr int kBodyFirstRow = 2;
-constexpr int kBodyRows = 21;
+constexpr int kBodyRows = 22;
 constexpr int kBodyColumn = 4;
 constexpr int kBodyWidth = 72;
 constexpr uint8_t kBodyAttribute = 0x07;
