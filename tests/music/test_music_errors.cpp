@@ -1,10 +1,12 @@
 // The music's failures: each load result code from a damaged or refused file,
 // the forced sound device error, and the exact reports with exit code 1.
 #include <cstdlib>
+#include <random>
 
 #include "display/drawing.h"
 #include "music/music_fixture.h"
 #include "music/music_playback.h"
+#include "platform/sound_system.h"
 #include "platform/vga.h"
 #include "setup/settings_record.h"
 
@@ -75,6 +77,26 @@ TEST_P(LoadFaultTest, EachFaultEndsWithItsReport) {
 
 // " No Device " and the Gravis UltraSound.
 INSTANTIATE_TEST_SUITE_P(Devices, LoadFaultTest, ::testing::Values(1, 2));
+
+TEST_F(MusicTest, EveryCutIsRefusedAndDamageNeverCrashes) {
+  const std::string tune = tools::WriteDmf(tools::DemoTune());
+  platform::PlayerInit(music::PlayerConfigFrom({2, 1, 1, 1, 44000, 255}));
+  for (size_t length = 0; length < tune.size(); ++length) {
+    Write("QX0195.002", tune.substr(0, length));
+    ASSERT_EQ(platform::PlayerLoad("QX0195.002"), length < 4 ? 1 : 3) << length;
+  }
+  // Damaged bytes anywhere: a code, or a module that plays.
+  std::mt19937 random(1995);
+  for (int i = 0; i < 300; ++i) {
+    std::string damaged = tune;
+    for (int n = 0; n < 3; ++n) damaged[random() % damaged.size()] = static_cast<char>(random());
+    Write("QX0195.002", damaged);
+    if (platform::PlayerLoad("QX0195.002") != 0) continue;
+    platform::PlayerStart();
+    AdvanceClock(200);
+    platform::PlayerStop();
+  }
+}
 
 TEST_F(MusicTest, ReportsGoBackToTextModeAndWriteTheScreen) {
   const ChildResult r = RunChild([] {
