@@ -85,4 +85,8 @@ TEST_F(ExitScreenSnapshot, ShowsTheEndPageOfTheIssueOpenAtStart) {
   ExpectEndScreen(RunToTheEnd(dir, ""), EndPage('A'));
 }
 
+TEST_F(ExitScreenSnapshot, FollowsAnIssueChosenInTheIssuePanel) {
+  ExpectEndScreen(RunToTheEnd(dir, "key Alt+N\nwait 5\nkey PgDn\nwait 5\nkey Enter\nwait 5\n"), EndPage('a'));
+}
+
 }  // namespace
