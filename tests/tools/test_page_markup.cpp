@@ -118,6 +118,7 @@ TEST(ArticlePagesTest, HeadingsItemsVerbatimLinesAndPageBreaks) {
                                    "the width of the page\n"
                                    "   kept   as   written\n"
                                    "@page\n"
+                                   "## Next part\n"
                                    "second page\n",
                                    "a.txt");
   ASSERT_EQ(2u, pages.size());
@@ -128,7 +129,8 @@ TEST(ArticlePagesTest, HeadingsItemsVerbatimLinesAndPageBreaks) {
   EXPECT_EQ(std::string(col + 2, ' '), Row(pages[0], 5).substr(0, col + 2));  // hanging indent
   EXPECT_NE(' ', Row(pages[0], 5)[col + 2]);
   EXPECT_EQ(std::string(col, ' ') + "  kept   as   written", Row(pages[0], 6));
-  EXPECT_EQ(std::string(col, ' ') + "second page", Row(pages[1], 2));
+  EXPECT_EQ(std::string(col, ' ') + "Next part", Row(pages[1], 2));
+  EXPECT_EQ(std::string(col, ' ') + "second page", Row(pages[1], 4));
 }
 
 TEST(ArticlePagesTest, AVerbatimLineWiderThanTheBodyIsRefused) {

@@ -1,5 +1,6 @@
 #include "lib/demo_picture.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -58,27 +59,37 @@ bool GlyphBit(const uint8_t* font, int height, uint8_t ch, int x, int y) {
   return (font[ch * height + y] >> (7 - x)) & 1;
 }
 
-void Text(Canvas& c, int x, int y, const std::string& text, uint8_t colour, bool tall = true) {
-  const uint8_t* font = tall ? platform::Font8x16() : platform::Font8x8();
-  const int h = tall ? 16 : 8;
+// Text in the 8x16 set, over what is there.
+void Text(Canvas& c, int x, int y, const std::string& text, uint8_t colour) {
   for (size_t i = 0; i < text.size(); ++i)
-    for (int gy = 0; gy < h; ++gy)
+    for (int gy = 0; gy < 16; ++gy)
       for (int gx = 0; gx < 8; ++gx)
-        if (GlyphBit(font, h, static_cast<uint8_t>(text[i]), gx, gy)) c.Set(x + 8 * static_cast<int>(i) + gx, y + gy, colour);
+        if (GlyphBit(platform::Font8x16(), 16, static_cast<uint8_t>(text[i]), gx, gy))
+          c.Set(x + 8 * static_cast<int>(i) + gx, y + gy, colour);
 }
 
-// The 8x8 set set proportionally: each glyph as wide as its ink, one pixel apart.
+// The columns of an 8x8 glyph that hold ink; last < first for a blank.
+struct InkSpan {
+  int first = 8, last = -1;
+};
+InkSpan InkOf(uint8_t ch) {
+  InkSpan span;
+  for (int gy = 0; gy < 8; ++gy)
+    for (int gx = 0; gx < 8; ++gx)
+      if (GlyphBit(platform::Font8x8(), 8, ch, gx, gy)) {
+        span.first = std::min(span.first, gx);
+        span.last = std::max(span.last, gx);
+      }
+  return span;
+}
+
+// The 8x8 set set proportionally, for small labels: each glyph as wide as
+// its ink and one pixel apart, a blank four pixels wide.
 int SmallTextWidth(const std::string& text) {
   int w = 0;
   for (char ch : text) {
-    int first = 8, last = -1;
-    for (int gy = 0; gy < 8; ++gy)
-      for (int gx = 0; gx < 8; ++gx)
-        if (GlyphBit(platform::Font8x8(), 8, static_cast<uint8_t>(ch), gx, gy)) {
-          first = std::min(first, gx);
-          last = std::max(last, gx);
-        }
-    w += last < 0 ? 4 : last - first + 2;
+    InkSpan ink = InkOf(static_cast<uint8_t>(ch));
+    w += ink.last < 0 ? 4 : ink.last - ink.first + 2;
   }
   return w > 0 ? w - 1 : 0;
 }
@@ -86,21 +97,15 @@ int SmallTextWidth(const std::string& text) {
 void SmallText(Canvas& c, int x, int y, const std::string& text, uint8_t colour) {
   for (char ch : text) {
     const uint8_t g = static_cast<uint8_t>(ch);
-    int first = 8, last = -1;
-    for (int gy = 0; gy < 8; ++gy)
-      for (int gx = 0; gx < 8; ++gx)
-        if (GlyphBit(platform::Font8x8(), 8, g, gx, gy)) {
-          first = std::min(first, gx);
-          last = std::max(last, gx);
-        }
-    if (last < 0) {
+    InkSpan ink = InkOf(g);
+    if (ink.last < 0) {
       x += 4;
       continue;
     }
     for (int gy = 0; gy < 8; ++gy)
-      for (int gx = first; gx <= last; ++gx)
-        if (GlyphBit(platform::Font8x8(), 8, g, gx, gy)) c.Set(x + gx - first, y + gy, colour);
-    x += last - first + 2;
+      for (int gx = ink.first; gx <= ink.last; ++gx)
+        if (GlyphBit(platform::Font8x8(), 8, g, gx, gy)) c.Set(x + gx - ink.first, y + gy, colour);
+    x += ink.last - ink.first + 2;
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -51,13 +50,13 @@ char32_t CodePointOf(uint8_t cp437) {
   return FirstCodePoint(platform::Cp437ToUtf8(std::string(1, static_cast<char>(cp437))));
 }
 
-// A rendered glyph as an ink mask in cell coordinates.
-using Mask = std::vector<uint8_t>;  // kCellWidth * kCellHeight, 1 = ink
+// A glyph's ink in cell coordinates, kCellWidth * kCellHeight, 1 = ink.
+using Mask = std::vector<uint8_t>;
 
+// FreeType's grey bitmap of a glyph, rows of `width` bytes.
 struct Rendered {
-  int left, top, width, rows;  // ink box relative to the pen at the baseline
+  int left, top, width, rows;  // placed relative to the pen on the baseline
   std::vector<uint8_t> grey;
-  int pitch;
 };
 
 Rendered Render(FT_Face face, char32_t cp, double sx, double sy) {
@@ -71,12 +70,11 @@ Rendered Render(FT_Face face, char32_t cp, double sx, double sy) {
   }
   const FT_Bitmap& b = face->glyph->bitmap;
   Rendered r{face->glyph->bitmap_left, face->glyph->bitmap_top, static_cast<int>(b.width),
-             static_cast<int>(b.rows), {}, b.pitch};
+             static_cast<int>(b.rows), {}};
   for (unsigned y = 0; y < b.rows; ++y) {
     r.grey.insert(r.grey.end(), b.buffer + static_cast<long>(y) * b.pitch,
                   b.buffer + static_cast<long>(y) * b.pitch + b.width);
   }
-  r.pitch = static_cast<int>(b.width);
   return r;
 }
 
@@ -104,7 +102,7 @@ Mask FitGlyph(FT_Face face, char32_t cp, int advance, int margin, int shift) {
   for (int y = 0; y < r.rows; ++y) {
     for (int x = 0; x < r.width; ++x) {
       int cx = x0 + x, cy = y0 + y;
-      if (cx >= 0 && cx < kCellWidth && cy >= 0 && cy < kCellHeight && r.grey[y * r.pitch + x] >= kInkLevel) {
+      if (cx >= 0 && cx < kCellWidth && cy >= 0 && cy < kCellHeight && r.grey[y * r.width + x] >= kInkLevel) {
         mask[cy * kCellWidth + cx] = 1;
       }
     }

@@ -236,7 +236,6 @@ ModuleText ParseModuleText(std::string_view text, const std::string& source) {
   }
   ModuleText out;
   DmfModule& m = out.module;
-  m.composer = "";
   int tempo = 125, beat = 4;
   std::vector<PatternText> patterns;
   std::vector<std::string> order;

@@ -2,9 +2,7 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 #include "platform/vga.h"
