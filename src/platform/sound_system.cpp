@@ -143,6 +143,9 @@ void RenderCard(uint8_t* out, size_t frames) {
   }
 }
 
+// Port, IRQ and DMA select nothing here; libopenmpt mixes every track of a
+// module (DMF has at most 32) at its own level, so voices and amplification
+// need no mapping either.
 void PlayerInit(const PlayerConfig& config) {
   if (initialised) PlayerDone();
   initialised = true;
