@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -113,46 +114,33 @@ TEST(DosFile, OpenErrors) {
   EXPECT_EQ(platform::OpenFile("SUBDIR", file), platform::kErrAccessDenied);
 }
 
-// The run-time error stop runs in a child process: the test program runs
-// itself with a filter and an environment variable that selects the stop.
-constexpr const char* kStopEnv = "TORVEX_TEST_RUN_ERROR";
-
-TEST(RunError, ChildStops) {
-  const char* which = std::getenv(kStopEnv);
-  if (which == nullptr) GTEST_SKIP() << "runs only as the child of RunError.ReportsAndExits";
-  std::printf("before ");  // buffered output comes out before the report
-  if (std::string(which) == "read") {
-    TempDir dir;
-    dir.Write("SHORT.DAT", "abc");
-    ScopedCwd cwd(dir.path());
-    DosFile file;
-    platform::OpenOrStop("SHORT.DAT", file, "OpenPicture");
-    char buf[4];
-    platform::ReadOrStop(file, buf, 4, "LoadPicture");
-  }
-  DosFile file;
-  platform::OpenOrStop("/nonexistent-torvex-dir/X", file, "OpenIssue");
-}
-
-TEST(RunError, ReportsAndExits) {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = '\0';
-  struct Case {
-    const char* which;
-    int code;
-    const char* out;
+// The run-time error stop runs in a death-test child whose standard output
+// goes to a file the test reads afterwards.
+TEST(RunError, ReportsOnStdoutAndExitsWithTheCode) {
+  TempDir dir;
+  dir.Write("SHORT.DAT", "abc");
+  const std::string out = (dir.path() / "stdout.txt").string();
+  const auto stopIn = [&](auto stop) {
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::_Exit(99);
+    std::printf("before ");  // buffered output comes out ahead of the report
+    stop();
   };
-  for (const Case& c : {Case{"open", 2, "before Runtime error 2 at OpenIssue\n"},
-                        Case{"read", 100, "before Runtime error 100 at LoadPicture\n"}}) {
-    const auto result = testing_support::RunProcess({"/usr/bin/env", std::string(kStopEnv) + "=" + c.which, self,
-                                                     "--gtest_filter=RunError.ChildStops"});
-    EXPECT_EQ(result.exitCode, c.code) << c.which;
-    const auto at = result.out.find("before ");
-    ASSERT_NE(at, std::string::npos) << result.out;
-    EXPECT_EQ(result.out.substr(at), c.out);
-  }
+  EXPECT_EXIT(stopIn([] {
+                DosFile file;
+                platform::OpenOrStop("/nonexistent-torvex-dir/X", file, "OpenIssue");
+              }),
+              ::testing::ExitedWithCode(2), "");
+  EXPECT_EQ(testing_support::ReadFileBytes(out), "before Runtime error 2 at OpenIssue\n");
+
+  ScopedCwd cwd(dir.path());
+  EXPECT_EXIT(stopIn([] {
+                DosFile file;
+                platform::OpenOrStop("short.dat", file, "OpenPicture");
+                char buf[4];
+                platform::ReadOrStop(file, buf, 4, "LoadPicture");
+              }),
+              ::testing::ExitedWithCode(100), "");
+  EXPECT_EQ(testing_support::ReadFileBytes(out), "before Runtime error 100 at LoadPicture\n");
 }
 
 }  // namespace
