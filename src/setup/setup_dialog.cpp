@@ -57,11 +57,11 @@ void DrawOption(int field, int option, uint8_t colour) {
 
 // Editing form: the frequency as " 22000 ", the volume right-aligned so that
 // its last digit stays in column 72 (" 255 ", "  12 ").
-void DrawFrequency(uint8_t colour) {
-  WriteTextAt(kEditColumn, kFrequencyRow, colour, " " + std::to_string(Settings().frequency) + " ");
-}
-
-void DrawVolume(uint8_t colour) {
+void DrawNumber(int field, uint8_t colour) {
+  if (field == kFrequencyField) {
+    WriteTextAt(kEditColumn, kFrequencyRow, colour, " " + std::to_string(Settings().frequency) + " ");
+    return;
+  }
   std::string digits = std::to_string(Settings().volume);
   digits.insert(0, 4 - digits.size(), ' ');
   WriteTextAt(kEditColumn, kVolumeRow, colour, digits + " ");
@@ -94,8 +94,7 @@ int EditOptionField(int field) {
 // Steps the frequency or the volume within its limits; returns the ending key.
 int EditNumberField(int field) {
   SoundSettings& s = Settings();
-  const auto draw = field == kFrequencyField ? DrawFrequency : DrawVolume;
-  draw(kFocusColour);
+  DrawNumber(field, kFocusColour);
   int key = ReadSetupKey();
   for (; !EndsField(key); key = ReadSetupKey()) {
     bool changed = true;
@@ -104,9 +103,9 @@ int EditNumberField(int field) {
     else if (field == kVolumeField && key == kUp && s.volume < kHighestVolume) ++s.volume;
     else if (field == kVolumeField && key == kDown && s.volume > kLowestVolume) --s.volume;
     else changed = false;
-    if (changed) draw(kFocusColour);
+    if (changed) DrawNumber(field, kFocusColour);
   }
-  draw(kNormalColour);
+  DrawNumber(field, kNormalColour);
   return key;
 }
 
@@ -116,11 +115,11 @@ void ApplyDevicePreset() {
     if (preset.deviceIndex != s.deviceIndex) continue;
     if (s.frequency != preset.frequency) {
       s.frequency = preset.frequency;
-      DrawFrequency(kNormalColour);
+      DrawNumber(kFrequencyField, kNormalColour);
     }
     if (s.volume != preset.volume) {
       s.volume = preset.volume;
-      DrawVolume(kNormalColour);
+      DrawNumber(kVolumeField, kNormalColour);
     }
   }
 }

@@ -107,6 +107,7 @@ constexpr void Rule(Page& page, int from, int to, int row, uint8_t left, uint8_t
 
 constexpr Page BuildSetupScreenPage() {
   Page page{};
+  // Every cell not drawn below is a blank on black.
   for (int row = 1; row <= 25; ++row) PutArt(page, row, "");
   for (int i = 0; i < 9; ++i) PutArt(page, 1 + i, kTopArt[i]);
   for (int i = 0; i < 7; ++i) PutArt(page, kBottomArtRow + i, kBottomArt[i]);
@@ -168,7 +169,6 @@ constexpr Page BuildSetupScreenPage() {
 
 }  // namespace
 
-constexpr Page kSetupScreenPage = BuildSetupScreenPage();
-const Page SetupScreenPage = kSetupScreenPage;
+constexpr Page SetupScreenPage = BuildSetupScreenPage();
 
 }  // namespace setup
