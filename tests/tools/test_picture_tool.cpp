@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <numeric>
 
@@ -116,6 +117,12 @@ TEST(DitherTest, ColoursOutsideThePaletteKeepTheirToneOnAverage) {
 TEST_F(PictureToolTest, BadInputStopsWithAClearMessageAndWritesNoFile) {
   dir_.Write("small.png", tools::EncodePng(Solid(640, 480, 0, 0, 170)));
   dir_.Write("text.png", "not a png");
+  // A header that claims a million by a million pixels, over one pixel of data.
+  std::string huge = tools::EncodePng(Solid(1, 1, 0, 0, 0));
+  huge.replace(16, 8, std::string("\x00\x0F\x42\x40\x00\x0F\x42\x40", 8));
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17);
+  for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  dir_.Write("huge.png", huge);
   dir_.Write("text.pcx", std::string(200, 'x'));
   struct Case {
     std::vector<std::string> args;
@@ -123,6 +130,7 @@ TEST_F(PictureToolTest, BadInputStopsWithAClearMessageAndWritesNoFile) {
     const char* message;
   } cases[] = {
       {{"picture", "small.png", "out.pcx"}, 1, "small.png is 640x480 pixels; the picture must be 720x720"},
+      {{"picture", "huge.png", "out.pcx"}, 1, "huge.png is 1000000x1000000 pixels"},
       {{"picture", "text.png", "out.pcx"}, 1, "cannot read PNG text.png"},
       {{"picture", "none.png", "out.pcx"}, 1, "cannot read PNG none.png"},
       {{"program", "--picture", "text.pcx", "TORVEX.EXE"}, 1, "text.pcx is not a 720x720 16-colour PCX"},
@@ -144,7 +152,7 @@ TEST_F(PictureToolTest, BadInputStopsWithAClearMessageAndWritesNoFile) {
 
 TEST_F(PictureToolTest, PngOutputIsTheDemoPictureInThePalette) {
   ASSERT_EQ(0, Tool({"picture", "--demo", "demo.png"}).exitCode);
-  tools::RgbImage image = tools::ReadPng(dir_.path() / "demo.png");
+  tools::RgbImage image = tools::ReadPng(dir_.path() / "demo.png", 720, 720);
   ASSERT_EQ(720, image.width);
   ASSERT_EQ(720, image.height);
   EXPECT_EQ(tools::DrawDemoPicture(), tools::DitherToPalette(image));

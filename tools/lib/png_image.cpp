@@ -9,7 +9,7 @@
 
 namespace tools {
 
-RgbImage ReadPng(const std::filesystem::path& path) {
+RgbImage ReadPng(const std::filesystem::path& path, int width, int height) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -17,6 +17,12 @@ RgbImage ReadPng(const std::filesystem::path& path) {
     std::string reason = image.message;
     png_image_free(&image);
     throw std::runtime_error("cannot read PNG " + path.string() + ": " + reason);
+  }
+  if (image.width != static_cast<png_uint_32>(width) || image.height != static_cast<png_uint_32>(height)) {
+    const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
+    png_image_free(&image);
+    throw std::invalid_argument(path.string() + " is " + size + " pixels; the picture must be " +
+                                std::to_string(width) + "x" + std::to_string(height));
   }
   image.format = PNG_FORMAT_RGB;
   RgbImage out;

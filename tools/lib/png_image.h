@@ -16,9 +16,12 @@ struct RgbImage {
   std::vector<uint8_t> rgb;
 };
 
-// Reads any PNG (palette, grey, 16-bit and alpha are converted; alpha is laid
-// over black). Throws std::runtime_error with the path and the reason.
-RgbImage ReadPng(const std::filesystem::path& path);
+// Reads a PNG of the given size (palette, grey, 16-bit and alpha are
+// converted; alpha is laid over black). The size is checked before anything
+// is decoded, so a huge picture costs nothing. Throws std::invalid_argument
+// for another size and std::runtime_error, with the reason, for a file that
+// is not a readable PNG.
+RgbImage ReadPng(const std::filesystem::path& path, int width, int height);
 
 // PNG bytes of an RGB picture.
 std::string EncodePng(const RgbImage& image);

@@ -117,13 +117,7 @@ int PictureCommand(const std::vector<std::string>& args, std::ostream& out) {
   if (demo) {
     pixels = DrawDemoPicture();
   } else {
-    RgbImage image = ReadPng(a.operands[0]);
-    if (image.width != kPictureWidth || image.height != kPictureHeight) {
-      throw std::invalid_argument(a.operands[0] + " is " + std::to_string(image.width) + "x" +
-                                  std::to_string(image.height) +
-                                  " pixels; the picture must be 720x720 (480 rows of screen, 240 of panel artwork)");
-    }
-    pixels = DitherToPalette(image);
+    pixels = DitherToPalette(ReadPng(a.operands[0], kPictureWidth, kPictureHeight));
   }
   const std::string& output = a.operands.back();
   std::string bytes = EndsWithPng(output) ? EncodePng(IndexedToRgb(pixels, kPictureWidth, kPictureHeight))
