@@ -47,9 +47,7 @@ std::vector<uint32_t> ExpectedScreen(const std::vector<Recolour>& recolours,
 void ExpectSnapshot(const std::filesystem::path& png, const std::vector<uint32_t>& expected, int cursorColumn,
                     int cursorRow) {
   ASSERT_TRUE(std::filesystem::exists(png)) << png;
-  const tools::RgbImage image = tools::ReadPng(png);
-  ASSERT_EQ(image.width, platform::kTextScreenWidth);
-  ASSERT_EQ(image.height, platform::kTextScreenHeight);
+  const tools::RgbImage image = tools::ReadPng(png, platform::kTextScreenWidth, platform::kTextScreenHeight);
   int differing = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {

@@ -57,9 +57,7 @@ void ExpectEndScreen(const std::filesystem::path& png, const std::string& page) 
   text.maxScanLine = 15;
   std::vector<uint32_t> expected(platform::kTextScreenWidth * platform::kTextScreenHeight);
   platform::RenderText(text, platform::Font8x16(), {true, false}, expected.data());
-  const tools::RgbImage image = tools::ReadPng(png);
-  ASSERT_EQ(image.width, platform::kTextScreenWidth);
-  ASSERT_EQ(image.height, platform::kTextScreenHeight);
+  const tools::RgbImage image = tools::ReadPng(png, platform::kTextScreenWidth, platform::kTextScreenHeight);
   int differing = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
