@@ -57,13 +57,10 @@ uint16_t Advance(uint8_t c) {
 
 bool LoadHeadlineFont(const std::string& fileName) {
   constexpr std::string_view kPlace = "LoadHeadlineFont";
-  if (!platform::FileExists(fileName)) return false;
+  uint32_t size = 0;
+  if (!platform::FindFileSize(fileName, size) || size != kGlyphSheetBytes) return false;
   platform::DosFile file;
   platform::OpenOrStop(fileName, file, kPlace);
-  if (platform::SizeOrStop(file, kPlace) != kGlyphSheetBytes) {
-    platform::CloseOrStop(file, kPlace);
-    return false;
-  }
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kGlyphSheetBytes]);
   if (!block) platform::RunError(platform::kErrHeapExhausted, kPlace);
   platform::ReadOrStop(file, block.get(), kGlyphSheetBytes, kPlace);

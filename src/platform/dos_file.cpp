@@ -110,6 +110,15 @@ std::vector<std::string> FindFiles(std::string_view dir, std::string_view patter
 
 bool FileExists(std::string_view name) { return !FindFiles("", name).empty(); }
 
+bool FindFileSize(std::string_view name, uint32_t& size) {
+  const std::vector<std::string> found = FindFiles("", name);
+  if (found.empty()) return false;
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(found.front(), ec);
+  size = ec ? 0 : static_cast<uint32_t>(bytes);
+  return true;
+}
+
 int OpenFile(std::string_view name, DosFile& file) {
   const std::string path = ResolveName(name);
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);

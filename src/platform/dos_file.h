@@ -24,6 +24,8 @@ constexpr int kErrHeapExhausted = 203;
 std::vector<std::string> FindFiles(std::string_view dir, std::string_view pattern);
 // Find-first of a bare name in the current directory.
 bool FileExists(std::string_view name);
+// Find-first that also gives the entry's size, as the directory entry holds it.
+bool FindFileSize(std::string_view name, uint32_t& size);
 
 struct DosFile {
   int fd = -1;
