@@ -153,10 +153,16 @@ TEST_F(SessionTest, WindowSessionUnderXvfb) {
   if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
   XServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  // The system's D-Bus and GL libraries that SDL's window brings in keep a few
+  // blocks to the end (some from libraries already unloaded, so no suppression
+  // can name them); leaks of the reader's own code are looked for in the
+  // headless session, which runs the same code without those libraries.
+  setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const testing_support::ProcessResult result = testing_support::RunProcess(Command(false), dir_.path());
   unsetenv("DISPLAY");
+  unsetenv("LSAN_OPTIONS");
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   ExpectSessionSnaps();
 }
