@@ -1,7 +1,10 @@
 // PressButton driven by a headless script: the result depends on where the
 // pointer is when the mouse button is let go.
+#include <png.h>
+
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "input/buttons.h"
 #include "input_fixture.h"
@@ -18,8 +21,10 @@ class PressButtonTest : public InputTest {
     platform::HostOptions options;
     options.headless = true;
     options.scriptPath = path.string();
+    options.snapDir = dir_.path().string();
     std::string error;
     ASSERT_TRUE(platform::HostStart(options, error)) << error;
+    display::SetGraphicsMode();
     display::FillBox(0, 0, 719, 479, 7);
     platform::MouseHostMoveTo(kButton.left - 80 + 10, kButton.top + 5);
     platform::MouseHostSetButtons(1);
@@ -27,6 +32,22 @@ class PressButtonTest : public InputTest {
   }
 
   void TearDown() override { platform::ResetHost(); }
+
+  // The colour of screen pixel (x, y) in snapshot NAME.png, as a palette index.
+  int SnapPixel(const std::string& name, int x, int y) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, (dir_.path() / (name + ".png")).c_str())) return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1;
+    const size_t at = (static_cast<size_t>(y) * image.width + x) * 3;
+    for (int c = 0; c < 16; ++c) {
+      const platform::Rgb& p = platform::kPalette[c];
+      if (p.r == rgb[at] && p.g == rgb[at + 1] && p.b == rgb[at + 2]) return c;
+    }
+    return -1;
+  }
 
   static constexpr input::ButtonRect kButton{200, 100, 230, 120};
   testing_support::TempDir dir_;
@@ -55,6 +76,22 @@ TEST_F(PressButtonTest, ResultDependsOnThePointerAtTheRelease) {
     EXPECT_EQ(display::GetPixel(kButton.left, kButton.top), 15);
     EXPECT_EQ(display::GetPixel(kButton.right, kButton.bottom), 8);
     EXPECT_EQ(display::GetPixel(kButton.left, kButton.bottom), 8);
+  }
+}
+
+TEST_F(PressButtonTest, TheLookFollowsThePointerAcrossTheEdge) {
+  HoldOverButton(
+      "wait 2\nsnap held\nmove 300 110\nwait 2\nsnap out\nmove 215 110\nwait 2\nsnap in\n"
+      "move 300 110\nwait 2\nsnap out-again\nup\n");
+  EXPECT_EQ(input::PressButton(kButton, 7), 0);
+  // Pressed: the top-left corner dark, the bottom-right one white; raised the reverse.
+  struct Look {
+    const char* snap;
+    int topLeft, bottomRight;
+  };
+  for (const Look& look : {Look{"held", 8, 15}, Look{"out", 15, 8}, Look{"in", 8, 15}, Look{"out-again", 15, 8}}) {
+    EXPECT_EQ(SnapPixel(look.snap, kButton.left, kButton.top), look.topLeft) << look.snap;
+    EXPECT_EQ(SnapPixel(look.snap, kButton.right, kButton.bottom), look.bottomRight) << look.snap;
   }
 }
 
