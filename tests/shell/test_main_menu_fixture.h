@@ -30,7 +30,7 @@ struct MagazineSpec {
 // Writes TORVEX.EXE (a patterned picture whose lower part holds distinct panel
 // artwork), TORVEX.002, the issue files and the music modules into dir.
 void WriteMagazine(const std::filesystem::path& dir, const MagazineSpec& spec);
-// "ARTICLE n" of issue number k (k counted from 1 in the spec's order).
+// The title of an article of the issue numbered from 1 in the magazine's order.
 std::string ArticleTitle(int issue, int article);
 
 // "" when the two pictures of a region width pixels wide match, else how
