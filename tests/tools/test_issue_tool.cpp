@@ -155,7 +155,7 @@ TEST(HeadlineWidthTest, MeasuresAsTheArticleListDoes) {
     std::string text;
     int width;
   } cases[] = {
-      {"", 0}, {"A", 14}, {"a", 14}, {"A B", 14 + 8 + 13}, {"...", 20}, {"A....", 14 + 20 + 5},
+      {"", 0},     {"A", 14}, {"a", 14}, {"A B", 14 + 8 + 13}, {"...", 20}, {"A....", 14 + 20 + 5},
       {"\x84", 0},  // a-diaeresis: not in the font, no room
   };
   for (const Case& c : cases) EXPECT_EQ(c.width, tools::HeadlineWidth(c.text)) << c.text;

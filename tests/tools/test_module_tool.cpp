@@ -67,7 +67,7 @@ TEST_F(ModuleToolTest, ModuleIsWrittenAsDescribedAndThePlayerLoadsIt) {
   EXPECT_EQ(25, cell(0, 1).note);  // C-2
   EXPECT_EQ(1, cell(0, 1).instrument);
   EXPECT_EQ(0, cell(4, 1).note);
-  EXPECT_EQ(26, cell(8, 1).note);  // C#2
+  EXPECT_EQ(26, cell(8, 1).note);       // C#2
   EXPECT_EQ(1, cell(8, 1).instrument);  // every note strikes with its instrument
   EXPECT_EQ(99, cell(12, 1).volume);
   EXPECT_EQ(255, cell(20, 1).note);  // note off

@@ -108,7 +108,8 @@ TEST(ArticlePagesTest, ParagraphsWrapWithinTheBodyAndFlowOnToMorePages) {
   }
   EXPECT_NE(std::string::npos, Row(pages[0], 24).find("PgDn: next page"));
   EXPECT_NE(std::string::npos, Row(pages.back(), 24).find("End of article"));
-  EXPECT_NE(std::string::npos, Row(pages.back(), 0).find(std::to_string(pages.size()) + " / " + std::to_string(pages.size())));
+  EXPECT_NE(std::string::npos,
+            Row(pages.back(), 0).find(std::to_string(pages.size()) + " / " + std::to_string(pages.size())));
 }
 
 TEST(ArticlePagesTest, HeadingsItemsVerbatimLinesAndPageBreaks) {
@@ -142,8 +143,6 @@ TEST(ArticlePagesTest, AVerbatimLineWiderThanTheBodyIsRefused) {
   }
 }
 
-TEST(ArticlePagesTest, AnEmptyBodyGivesOnePage) {
-  EXPECT_EQ(1u, tools::ArticlePages("T", "", "a.txt").size());
-}
+TEST(ArticlePagesTest, AnEmptyBodyGivesOnePage) { EXPECT_EQ(1u, tools::ArticlePages("T", "", "a.txt").size()); }
 
 }  // namespace

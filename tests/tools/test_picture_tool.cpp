@@ -50,8 +50,8 @@ class PictureToolTest : public ::testing::Test {
 
 TEST_F(PictureToolTest, DemoPictureReachesVideoMemoryThroughTheProgramFile) {
   ASSERT_EQ(0, Tool({"picture", "--demo", "picture.pcx"}).exitCode);
-  auto run = Tool({"program", "--picture", "picture.pcx", "--settings", "device=5,port=2,irq=3,dma=2,rate=44,volume=128",
-                   "TORVEX.EXE"});
+  auto run = Tool({"program", "--picture", "picture.pcx", "--settings",
+                   "device=5,port=2,irq=3,dma=2,rate=44,volume=128", "TORVEX.EXE"});
   ASSERT_EQ(0, run.exitCode) << run.err;
   const std::string program = ReadFileBytes("TORVEX.EXE");
   const std::string pcx = ReadFileBytes("picture.pcx");
@@ -136,7 +136,8 @@ TEST_F(PictureToolTest, BadInputStopsWithAClearMessageAndWritesNoFile) {
       {{"program", "--picture", "text.pcx", "TORVEX.EXE"}, 1, "text.pcx is not a 720x720 16-colour PCX"},
       {{"program", "--picture", "none.pcx", "TORVEX.EXE"}, 1, "cannot read none.pcx"},
       {{"program", "TORVEX.EXE"}, 2, "program needs --picture"},
-      {{"program", "--picture", "text.pcx", "--settings", "device=9", "TORVEX.EXE"}, 2,
+      {{"program", "--picture", "text.pcx", "--settings", "device=9", "TORVEX.EXE"},
+       2,
        "cannot read setting \"device=9\""},
       {{"program", "--picture", "text.pcx", "--settings", "volume=0", "TORVEX.EXE"}, 2, "cannot read setting"},
       {{"program", "--picture", "text.pcx", "--settings", "colour=1", "TORVEX.EXE"}, 2, "cannot read setting"},

@@ -12,9 +12,22 @@ namespace {
 
 // Colour indices of the standard palette by name.
 enum Colour : uint8_t {
-  kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6, kGrey = 7,
-  kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11, kLightRed = 12,
-  kLightMagenta = 13, kYellow = 14, kWhite = 15
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kGrey = 7,
+  kDarkGrey = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15
 };
 
 struct Canvas {
@@ -120,21 +133,23 @@ void CentredSmallText(Canvas& c, int x1, int x2, int y, const std::string& text,
 // Icons are drawn from rows of characters, one per pixel; '.' is transparent.
 using Icon = std::vector<std::string>;
 
+// The letters of the icon drawings and their colours; any other letter is the button's grey.
+constexpr std::array<std::pair<char, uint8_t>, 11> kIconColours{{{'k', kBlack},
+                                                                 {'b', kBlue},
+                                                                 {'B', kLightBlue},
+                                                                 {'r', kRed},
+                                                                 {'R', kLightRed},
+                                                                 {'g', kGreen},
+                                                                 {'G', kLightGreen},
+                                                                 {'d', kDarkGrey},
+                                                                 {'w', kWhite},
+                                                                 {'y', kYellow},
+                                                                 {'c', kCyan}}};
+
 uint8_t IconColour(char ch) {
-  switch (ch) {
-    case 'k': return kBlack;
-    case 'b': return kBlue;
-    case 'B': return kLightBlue;
-    case 'r': return kRed;
-    case 'R': return kLightRed;
-    case 'g': return kGreen;
-    case 'G': return kLightGreen;
-    case 'd': return kDarkGrey;
-    case 'w': return kWhite;
-    case 'y': return kYellow;
-    case 'c': return kCyan;
-    default: return kGrey;
-  }
+  for (const auto& [letter, colour] : kIconColours)
+    if (letter == ch) return colour;
+  return kGrey;
 }
 
 void DrawIcon(Canvas& c, int x, int y, const Icon& icon) {
@@ -157,33 +172,25 @@ void LabelButton(Canvas& c, int x1, int y1, int x2, int y2, const std::string& l
   CentredSmallText(c, x1, x2, (y1 + y2 + 1 - 8) / 2, label, colour);
 }
 
-const Icon kPageUp{
-    "......bb......", ".....bbbb.....", "....bbbbbb....", "...bbb..bbb...", "..bbb....bbb..",
-    ".bbb......bbb.", "..............", "......bb......", ".....bbbb.....", "....bbbbbb....",
-    "...bbb..bbb...", "..bbb....bbb..", ".bbb......bbb."};
-const Icon kTriangleUp{
-    "......kk......", ".....kkkk.....", "....kkkkkk....", "...kkkkkkkk...", "..kkkkkkkkkk..",
-    ".kkkkkkkkkkkk.", "kkkkkkkkkkkkkk"};
-const Icon kEnter{
-    "...........kk.", "...........kk.", "...........kk.", "....k......kk.", "...kk......kk.",
-    "..kkkkkkkkkkk.", ".kkkkkkkkkkkk.", "..kkkkkkkkkkk.", "...kk.........", "....k........."};
-const Icon kDisk{
-    "bbbbbbbbbbbbb.", "bbwwwwwwwwwbbb", "bbwkkkkkkkwbbb", "bbwwwwwwwwwbbb", "bbwkkkkkwwwbbb",
-    "bbwwwwwwwwwbbb", "bbbbbbbbbbbbbb", "bbbbbbbbbbbbbb", "bbbdddddddbbbb", "bbbdbbddddbbbb",
-    "bbbdbbddddbbbb", "bbbdddddddbbbb", ".bbbbbbbbbbbbb"};
-const Icon kSpeaker{
-    ".....k........", "....kk....r...", "...kdk.....r..", "kkkddk..r...r.", "kddddk...r..r.",
-    "kddddk...r..r.", "kkkddk..r...r.", "...kdk.....r..", "....kk....r...", ".....k........"};
-const Icon kInfo{
-    "....bbbbbb....", "..bbbbbbbbbb..", ".bbbbbwwbbbbb.", ".bbbbbwwbbbbb.", "bbbbbbbbbbbbbb",
-    "bbbbbwwwbbbbbb", "bbbbbbwwbbbbbb", "bbbbbbwwbbbbbb", "bbbbbbwwbbbbbb", ".bbbbbwwbbbbb.",
-    ".bbbbwwwwbbbb.", "..bbbbbbbbbb..", "....bbbbbb...."};
-const Icon kPower{
-    "......rr......", "..rr..rr..rr..", ".rr...rr...rr.", "rr....rr....rr", "rr....rr....rr",
-    "rr..........rr", "rr..........rr", ".rr........rr.", "..rrr....rrr..", "....rrrrrr...."};
-const Icon kPlus{
-    "....kk....", "....kk....", "....kk....", "kkkkkkkkkk", "kkkkkkkkkk", "....kk....", "....kk....",
-    "....kk...."};
+const Icon kPageUp{"......bb......", ".....bbbb.....", "....bbbbbb....", "...bbb..bbb...", "..bbb....bbb..",
+                   ".bbb......bbb.", "..............", "......bb......", ".....bbbb.....", "....bbbbbb....",
+                   "...bbb..bbb...", "..bbb....bbb..", ".bbb......bbb."};
+const Icon kTriangleUp{"......kk......", ".....kkkk.....", "....kkkkkk....", "...kkkkkkkk...",
+                       "..kkkkkkkkkk..", ".kkkkkkkkkkkk.", "kkkkkkkkkkkkkk"};
+const Icon kEnter{"...........kk.", "...........kk.", "...........kk.", "....k......kk.", "...kk......kk.",
+                  "..kkkkkkkkkkk.", ".kkkkkkkkkkkk.", "..kkkkkkkkkkk.", "...kk.........", "....k........."};
+const Icon kDisk{"bbbbbbbbbbbbb.", "bbwwwwwwwwwbbb", "bbwkkkkkkkwbbb", "bbwwwwwwwwwbbb", "bbwkkkkkwwwbbb",
+                 "bbwwwwwwwwwbbb", "bbbbbbbbbbbbbb", "bbbbbbbbbbbbbb", "bbbdddddddbbbb", "bbbdbbddddbbbb",
+                 "bbbdbbddddbbbb", "bbbdddddddbbbb", ".bbbbbbbbbbbbb"};
+const Icon kSpeaker{".....k........", "....kk....r...", "...kdk.....r..", "kkkddk..r...r.", "kddddk...r..r.",
+                    "kddddk...r..r.", "kkkddk..r...r.", "...kdk.....r..", "....kk....r...", ".....k........"};
+const Icon kInfo{"....bbbbbb....", "..bbbbbbbbbb..", ".bbbbbwwbbbbb.", ".bbbbbwwbbbbb.", "bbbbbbbbbbbbbb",
+                 "bbbbbwwwbbbbbb", "bbbbbbwwbbbbbb", "bbbbbbwwbbbbbb", "bbbbbbwwbbbbbb", ".bbbbbwwbbbbb.",
+                 ".bbbbwwwwbbbb.", "..bbbbbbbbbb..", "....bbbbbb...."};
+const Icon kPower{"......rr......", "..rr..rr..rr..", ".rr...rr...rr.", "rr....rr....rr", "rr....rr....rr",
+                  "rr..........rr", "rr..........rr", ".rr........rr.", "..rrr....rrr..", "....rrrrrr...."};
+const Icon kPlus{"....kk....", "....kk....", "....kk....", "kkkkkkkkkk",
+                 "kkkkkkkkkk", "....kk....", "....kk....", "....kk...."};
 const Icon kMinus{"kkkkkkkkkk", "kkkkkkkkkk"};
 
 Icon Flipped(const Icon& icon) { return Icon(icon.rbegin(), icon.rend()); }
@@ -215,8 +222,7 @@ void Logo(Canvas& c, int x, int y, int scale) {
           if (GlyphBit(platform::Font8x8(), 8, static_cast<uint8_t>(word[i]), gx, gy)) {
             const int off = pass == 0 ? scale - 1 : 0;
             const int px = x + off + 8 * scale * static_cast<int>(i) + scale * gx, py = y + off + scale * gy;
-            c.Fill(px, py, px + scale - 1, py + scale - 1,
-                   pass == 0 ? static_cast<uint8_t>(kDarkGrey) : kBands[gy]);
+            c.Fill(px, py, px + scale - 1, py + scale - 1, pass == 0 ? static_cast<uint8_t>(kDarkGrey) : kBands[gy]);
           }
   }
 }
@@ -269,8 +275,8 @@ void MainScreen(Canvas& c) {
   }
   SmallText(c, 272, 461, "Torvex 1.0", kDarkGrey);
   constexpr std::array<int, 9> kButtonX{371, 403, 442, 474, 506, 538, 578, 610, 642};
-  const std::array<Icon, 9> icons{kPageUp, Flipped(kPageUp), kTriangleUp, Flipped(kTriangleUp), kEnter,
-                                  kDisk,   kSpeaker,         kInfo,       kPower};
+  const std::array<Icon, 9> icons{
+      kPageUp, Flipped(kPageUp), kTriangleUp, Flipped(kTriangleUp), kEnter, kDisk, kSpeaker, kInfo, kPower};
   for (size_t i = 0; i < kButtonX.size(); ++i) Button(c, kButtonX[i], 454, kButtonX[i] + 21, 475, icons[i]);
 }
 

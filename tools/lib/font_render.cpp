@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kCellWidth = 21;
 constexpr int kCellHeight = 22;
-constexpr int kBaseline = 17;       // cell row just below the capitals
-constexpr uint8_t kInkLevel = 96;   // grey level from which a pixel counts as ink
+constexpr int kBaseline = 17;      // cell row just below the capitals
+constexpr uint8_t kInkLevel = 96;  // grey level from which a pixel counts as ink
 constexpr uint8_t kFace = 15;
 constexpr uint8_t kEdge = 7;
 
@@ -69,8 +69,8 @@ Rendered Render(FT_Face face, char32_t cp, double sx, double sy) {
     throw std::runtime_error(std::string("the font has no glyph for ") + code);
   }
   const FT_Bitmap& b = face->glyph->bitmap;
-  Rendered r{face->glyph->bitmap_left, face->glyph->bitmap_top, static_cast<int>(b.width),
-             static_cast<int>(b.rows), {}};
+  Rendered r{
+      face->glyph->bitmap_left, face->glyph->bitmap_top, static_cast<int>(b.width), static_cast<int>(b.rows), {}};
   for (unsigned y = 0; y < b.rows; ++y) {
     r.grey.insert(r.grey.end(), b.buffer + static_cast<long>(y) * b.pitch,
                   b.buffer + static_cast<long>(y) * b.pitch + b.width);
@@ -82,8 +82,8 @@ Rendered Render(FT_Face face, char32_t cp, double sx, double sy) {
 // it where it would not.
 Mask FitGlyph(FT_Face face, char32_t cp, int advance, int margin, int shift) {
   const int room = std::max(2, advance - 1 - margin);
-  const int above = kBaseline;                          // rows available above the baseline
-  const int below = kCellHeight - margin - kBaseline;   // and below it
+  const int above = kBaseline;                         // rows available above the baseline
+  const int below = kCellHeight - margin - kBaseline;  // and below it
   double sx = 1, sy = 1;
   Rendered r = Render(face, cp, sx, sy);
   for (int attempt = 0; attempt < 4; ++attempt) {

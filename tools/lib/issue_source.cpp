@@ -166,8 +166,10 @@ IssueContent ReadIssueSources(const std::filesystem::path& dir) {
       std::string bytes = ReadPageFile(contents, e);
       if (IsBinary(e.file)) {
         if (bytes.empty() || bytes.size() % content::kTextPageBytes != 0) {
-          throw std::invalid_argument(e.file.string() + ": a binary article is a whole number of 4000-byte pages, "
-                                      "this file has " + std::to_string(bytes.size()) + " bytes");
+          throw std::invalid_argument(e.file.string() +
+                                      ": a binary article is a whole number of 4000-byte pages, "
+                                      "this file has " +
+                                      std::to_string(bytes.size()) + " bytes");
         }
         for (size_t at = 0; at < bytes.size(); at += content::kTextPageBytes) {
           content::TextPage page;

@@ -36,17 +36,16 @@ int Number(const std::string& text, int low, int high, const std::string& what) 
     used = 0;
   }
   if (used != text.size() || value < low || value > high) {
-    throw std::invalid_argument(what + " must be a number from " + std::to_string(low) + " to " +
-                                std::to_string(high) + ", not \"" + text + "\"");
+    throw std::invalid_argument(what + " must be a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                                ", not \"" + text + "\"");
   }
   return value;
 }
 
 // Note name to DMF note number (C-0 = 1); 0 when text is not a note.
 int NoteNumber(const std::string& text) {
-  static const std::map<std::string, int> kNames{{"C-", 0}, {"C#", 1}, {"D-", 2}, {"D#", 3}, {"E-", 4},
-                                                 {"F-", 5}, {"F#", 6}, {"G-", 7}, {"G#", 8}, {"A-", 9},
-                                                 {"A#", 10}, {"B-", 11}};
+  static const std::map<std::string, int> kNames{{"C-", 0}, {"C#", 1}, {"D-", 2}, {"D#", 3}, {"E-", 4},  {"F-", 5},
+                                                 {"F#", 6}, {"G-", 7}, {"G#", 8}, {"A-", 9}, {"A#", 10}, {"B-", 11}};
   if (text.size() != 3 || text[2] < '0' || text[2] > '8') return 0;
   std::string name = text.substr(0, 2);
   name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
@@ -62,7 +61,8 @@ double Wave(const std::string& wave, int i, uint32_t& noise) {
   if (wave == "pulse") return phase < 0.25 ? 0.8 : -0.8;
   if (wave == "saw") return 1.6 * phase - 0.8;
   if (wave == "triangle") return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
-  if (wave == "organ") return (std::sin(tau * phase) + 0.5 * std::sin(2 * tau * phase) + 0.25 * std::sin(3 * tau * phase)) / 1.5;
+  if (wave == "organ")
+    return (std::sin(tau * phase) + 0.5 * std::sin(2 * tau * phase) + 0.25 * std::sin(3 * tau * phase)) / 1.5;
   if (wave == "noise") {
     noise = noise * 1664525u + 1013904223u;
     return static_cast<double>(static_cast<int32_t>(noise)) / 2147483648.0;
@@ -119,7 +119,8 @@ DmfSample Synthesise(const std::string& name, const std::string& wave, const std
       const int tail = std::min(count, kSampleRate / 100);
       if (i >= count - tail) gain *= static_cast<double>(count - i) / tail;
     }
-    data[static_cast<size_t>(i)] = static_cast<char>(static_cast<int8_t>(std::lround(std::clamp(v[static_cast<size_t>(i)] * gain, -1.0, 1.0) * 110)));
+    data[static_cast<size_t>(i)] = static_cast<char>(
+        static_cast<int8_t>(std::lround(std::clamp(v[static_cast<size_t>(i)] * gain, -1.0, 1.0) * 110)));
   }
   s.data = data;
   s.loop = loop;
@@ -148,7 +149,8 @@ void ParseTrackLine(const Line& line, PatternText& p, int samples, std::map<int,
     std::string all;
     for (const std::string& w : line.words) all += w + " ";
     size_t colon = all.find(':');
-    if (colon == std::string::npos) Fail(source, line.number, "a track line reads \"TRACK [step=N] [at=ROW] [repeat=N]: steps\"");
+    if (colon == std::string::npos)
+      Fail(source, line.number, "a track line reads \"TRACK [step=N] [at=ROW] [repeat=N]: steps\"");
     head = all.substr(0, colon);
     tokens = all.substr(colon + 1);
   }
@@ -161,10 +163,14 @@ void ParseTrackLine(const Line& line, PatternText& p, int samples, std::map<int,
     while (h >> word) {
       size_t eq = word.find('=');
       std::string key = word.substr(0, eq), value = eq == std::string::npos ? "" : word.substr(eq + 1);
-      if (key == "step") step = Number(value, 1, 256, "step");
-      else if (key == "at") at = Number(value, 0, p.rows - 1, "at");
-      else if (key == "repeat") repeat = Number(value, 1, 256, "repeat");
-      else throw std::invalid_argument("unknown track setting \"" + word + "\"; use step=, at= or repeat=");
+      if (key == "step")
+        step = Number(value, 1, 256, "step");
+      else if (key == "at")
+        at = Number(value, 0, p.rows - 1, "at");
+      else if (key == "repeat")
+        repeat = Number(value, 1, 256, "repeat");
+      else
+        throw std::invalid_argument("unknown track setting \"" + word + "\"; use step=, at= or repeat=");
     }
   } catch (const std::invalid_argument& e) {
     Fail(source, line.number, e.what());
@@ -178,7 +184,8 @@ void ParseTrackLine(const Line& line, PatternText& p, int samples, std::map<int,
   int row = at;
   for (int r = 0; r < repeat; ++r) {
     for (const std::string& token : list) {
-      if (row >= p.rows) Fail(source, line.number, "the steps run past the pattern's " + std::to_string(p.rows) + " rows");
+      if (row >= p.rows)
+        Fail(source, line.number, "the steps run past the pattern's " + std::to_string(p.rows) + " rows");
       if (token != ".") {
         DmfCell cell;
         if (token == "^") {
@@ -187,20 +194,24 @@ void ParseTrackLine(const Line& line, PatternText& p, int samples, std::map<int,
           size_t slash = token.find('/'), atSign = token.find('@');
           cell.note = static_cast<uint8_t>(NoteNumber(token.substr(0, std::min(slash, atSign))));
           if (cell.note == 0 || cell.note > 108) {
-            Fail(source, line.number, "\"" + token + "\" is not a step: write ., ^ or a note such as C-4, F#2/3 or A-3/2@200");
+            Fail(source, line.number,
+                 "\"" + token + "\" is not a step: write ., ^ or a note such as C-4, F#2/3 or A-3/2@200");
           }
           try {
             if (slash != std::string::npos) {
-              lastInstrument[track] = Number(token.substr(slash + 1, atSign == std::string::npos ? std::string::npos : atSign - slash - 1),
-                                             1, samples, "an instrument");
+              lastInstrument[track] =
+                  Number(token.substr(slash + 1, atSign == std::string::npos ? std::string::npos : atSign - slash - 1),
+                         1, samples, "an instrument");
             }
-            if (atSign != std::string::npos) cell.volume = static_cast<uint8_t>(Number(token.substr(atSign + 1), 1, 255, "a volume"));
+            if (atSign != std::string::npos)
+              cell.volume = static_cast<uint8_t>(Number(token.substr(atSign + 1), 1, 255, "a volume"));
           } catch (const std::invalid_argument& e) {
             Fail(source, line.number, e.what());
           }
           auto it = lastInstrument.find(track);
           if (it == lastInstrument.end()) {
-            Fail(source, line.number, "the first note of track " + std::to_string(track) + " needs an instrument, as in C-4/1");
+            Fail(source, line.number,
+                 "the first note of track " + std::to_string(track) + " needs an instrument, as in C-4/1");
           }
           // Without an instrument beside it a note would glide from the last one; every note strikes anew.
           cell.instrument = static_cast<uint8_t>(it->second);
@@ -262,12 +273,16 @@ ModuleText ParseModuleText(std::string_view text, const std::string& source) {
         if (line.words.size() < 4) throw std::invalid_argument("a sample reads \"sample NUMBER NAME WAVE [settings]\"");
         int number = Number(line.words[1], 1, 255, "a sample number");
         if (number != static_cast<int>(m.samples.size()) + 1) {
-          throw std::invalid_argument("samples are numbered 1, 2, 3 ... in order; expected " + std::to_string(m.samples.size() + 1));
+          throw std::invalid_argument("samples are numbered 1, 2, 3 ... in order; expected " +
+                                      std::to_string(m.samples.size() + 1));
         }
-        static const std::vector<std::string> kWaves{"sine", "square", "pulse", "saw", "triangle", "organ", "pluck", "noise", "kick"};
+        static const std::vector<std::string> kWaves{"sine",  "square", "pulse", "saw", "triangle",
+                                                     "organ", "pluck",  "noise", "kick"};
         const std::string& wave = line.words[3];
         if (std::find(kWaves.begin(), kWaves.end(), wave) == kWaves.end()) {
-          throw std::invalid_argument("unknown wave \"" + wave + "\"; the waves are sine, square, pulse, saw, triangle, organ, pluck, noise and kick");
+          throw std::invalid_argument(
+              "unknown wave \"" + wave +
+              "\"; the waves are sine, square, pulse, saw, triangle, organ, pluck, noise and kick");
         }
         std::map<std::string, std::string> opts;
         bool loop = false;
@@ -280,7 +295,8 @@ ModuleText ParseModuleText(std::string_view text, const std::string& source) {
                                                  w.starts_with("attack=") || w.starts_with("volume="))) {
             opts[w.substr(0, eq)] = w.substr(eq + 1);
           } else {
-            throw std::invalid_argument("unknown sample setting \"" + w + "\"; use length=, decay=, attack=, volume= or loop");
+            throw std::invalid_argument("unknown sample setting \"" + w +
+                                        "\"; use length=, decay=, attack=, volume= or loop");
           }
         }
         if (line.words[2].size() > 30) throw std::invalid_argument("a sample's name holds at most 30 characters");
@@ -300,7 +316,9 @@ ModuleText ParseModuleText(std::string_view text, const std::string& source) {
         if (patterns.empty()) throw std::invalid_argument("a track line must follow a pattern line");
         ParseTrackLine(line, patterns.back(), static_cast<int>(m.samples.size()), lastInstrument, source);
       } else {
-        throw std::invalid_argument("cannot read \"" + key + "\"; the lines are song, composer, tempo, beat, sample, pattern, track lines and order");
+        throw std::invalid_argument(
+            "cannot read \"" + key +
+            "\"; the lines are song, composer, tempo, beat, sample, pattern, track lines and order");
       }
     } catch (const std::invalid_argument& e) {
       std::string what = e.what();
@@ -330,7 +348,8 @@ ModuleText ParseModuleText(std::string_view text, const std::string& source) {
   }
   for (const std::string& name : order) {
     auto it = std::find_if(patterns.begin(), patterns.end(), [&](const PatternText& p) { return p.name == name; });
-    if (it == patterns.end()) throw std::invalid_argument(source + ": the order names pattern \"" + name + "\", which is not defined");
+    if (it == patterns.end())
+      throw std::invalid_argument(source + ": the order names pattern \"" + name + "\", which is not defined");
     m.orders.push_back(static_cast<uint16_t>(it - patterns.begin()));
     out.seconds += it->rows * 60.0 / (tempo * beat);
   }

@@ -16,9 +16,8 @@ constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
 constexpr std::array<std::string_view, 16> kColourNames{
-    "black",   "blue",         "green",      "cyan",      "red",          "magenta",
-    "brown",   "grey",         "darkgrey",   "lightblue", "lightgreen",   "lightcyan",
-    "lightred", "lightmagenta", "yellow",     "white"};
+    "black",    "blue",      "green",      "cyan",      "red",      "magenta",      "brown",  "grey",
+    "darkgrey", "lightblue", "lightgreen", "lightcyan", "lightred", "lightmagenta", "yellow", "white"};
 
 int ColourIndex(std::string_view name) {
   if (name == "gray" || name == "lightgrey" || name == "lightgray") {
@@ -233,8 +232,7 @@ content::TextPage MarkupPage(std::string_view utf8, uint8_t defaultAttribute, co
       continue;
     }
     if (cells.size() > static_cast<size_t>(kColumns)) {
-      throw At(source, i + 1,
-               "the line is " + std::to_string(cells.size()) + " columns wide; a page has 80");
+      throw At(source, i + 1, "the line is " + std::to_string(cells.size()) + " columns wide; a page has 80");
     }
     PutCells(page, 0, static_cast<int>(i), cells);
   }

@@ -134,13 +134,12 @@ std::string SettingsRecord(const std::string& spec) {
     int low, high, value;
   };
   // Rows of the setup screen's option tables, the rate in kHz and the volume.
-  std::vector<Field> fields{{"device", 1, 5, 1}, {"port", 1, 6, 1},   {"irq", 1, 7, 1},
+  std::vector<Field> fields{{"device", 1, 5, 1}, {"port", 1, 6, 1},    {"irq", 1, 7, 1},
                             {"dma", 1, 6, 1},    {"rate", 10, 44, 22}, {"volume", 1, 255, 255}};
   std::istringstream items(spec);
   for (std::string item; std::getline(items, item, ',');) {
     size_t eq = item.find('=');
-    auto it = std::find_if(fields.begin(), fields.end(),
-                           [&](const Field& f) { return item.substr(0, eq) == f.name; });
+    auto it = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return item.substr(0, eq) == f.name; });
     size_t used = 0;
     int value = -1;
     if (eq != std::string::npos && it != fields.end()) {
@@ -196,8 +195,10 @@ struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&, std::ostream&);
 };
-constexpr Command kCommands[] = {{"issue", IssueCommand},     {"font", FontCommand},
-                                 {"picture", PictureCommand}, {"program", ProgramCommand},
+constexpr Command kCommands[] = {{"issue", IssueCommand},
+                                 {"font", FontCommand},
+                                 {"picture", PictureCommand},
+                                 {"program", ProgramCommand},
                                  {"module", ModuleCommand}};
 
 }  // namespace
@@ -234,8 +235,8 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << ToolHelp();
     return 0;
   }
-  const Command* command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                        [&](const Command& c) { return args[0] == c.name; });
+  const Command* command =
+      std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Command& c) { return args[0] == c.name; });
   if (command == std::end(kCommands)) {
     err << "torvex-tool: unknown command \"" << args[0] << "\"; try torvex-tool --help\n";
     return 2;
