@@ -64,6 +64,7 @@ snap start
 key Down
 key Enter
 key PgDn
+wait 2
 snap paged
 key PgUp
 key Alt+N
@@ -80,6 +81,7 @@ click 620 464
 wait 2
 snap info
 key Esc
+wait 2
 snap closed
 key Esc
 wait 2
