@@ -140,6 +140,19 @@ TEST_F(IssueToolTest, ARefusedRunLeavesAnEarlierOutputAlone) {
   EXPECT_EQ(good, ReadFileBytes("QX0126.003"));
 }
 
+TEST_F(IssueToolTest, AnOutputThatCannotBeWrittenIsReported) {
+  const auto before = Listing(dir_.path());
+  auto run = Tool({"issue", "src", "nodir/QX0126.003"});
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_NE(std::string::npos, run.err.find("cannot create a file in nodir: No such file or directory")) << run.err;
+  std::filesystem::create_directory(dir_.path() / "QX0226.003");
+  run = Tool({"issue", "src", "QX0226.003"});
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_NE(std::string::npos, run.err.find("cannot replace QX0226.003")) << run.err;
+  std::filesystem::remove(dir_.path() / "QX0226.003");
+  EXPECT_EQ(before, Listing(dir_.path()));
+}
+
 TEST_F(IssueToolTest, TooManyArticlesForTheSmallForm) {
   std::string contents = "title title.txt\nend end.bin\n";
   for (int i = 0; i < 16; ++i) contents += "article art.bin Art " + std::to_string(i) + "\n";
