@@ -3,9 +3,11 @@
 #include "platform/host.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,10 +89,36 @@ uint64_t RetracesNs(uint32_t count) {
 
 TextPhase PhaseNow() { return TextPhaseAtFrame(NowNs() * kTextHzNum / (kTextHzDen * kNsPerSecond)); }
 
+// The machine state the picture is made of, as last presented. An idle reader
+// presents at every retrace; comparing this state is far cheaper than
+// rendering the frame again.
+std::vector<uint8_t> shownState;
+
+// Compares the current state with the one last presented and keeps it.
+bool StateChanged(TextPhase phase) {
+  std::vector<uint8_t> state;
+  state.reserve(4 * kScreenWidth / 8 * kScreenHeight + 16);
+  state.push_back(GetVideoMode());
+  state.push_back(ScreenEnabled() ? 1 : 0);
+  if (GraphicsShown()) {
+    for (const auto& plane : Video().plane) state.insert(state.end(), plane.begin(), plane.begin() + kRowBytes * kScreenHeight);
+  } else {
+    const TextScreen& text = Text();
+    state.insert(state.end(), text.mem.begin(), text.mem.end());
+    state.insert(state.end(), {text.cursorColumn, text.cursorRow, text.maxScanLine,
+                               static_cast<uint8_t>(phase.blinkVisible), static_cast<uint8_t>(phase.cursorVisible)});
+  }
+  if (state == shownState) return false;
+  shownState = std::move(state);
+  return true;
+}
+
 void Present() {
   lastPresentNs = NowNs();
   if (!windowOpen) return;
-  const int height = RenderScreen(PhaseNow(), frame.data());
+  const TextPhase phase = PhaseNow();
+  if (!StateChanged(phase) && !WindowNeedsRedraw()) return;
+  const int height = RenderScreen(phase, frame.data());
   WindowPresent(frame.data(), height);
 }
 
@@ -209,7 +237,7 @@ bool HostStart(const HostOptions& options, std::string& error) {
       return false;
     }
     if (!SetAudioRecordPath(options.recordPath)) {
-      error = "cannot write the recording " + options.recordPath;
+      error = "cannot write the recording " + options.recordPath + ": " + std::strerror(errno);
       return false;
     }
   }
@@ -228,6 +256,8 @@ void HostStop() {
 }
 
 bool HostHeadless() { return headless; }
+
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void WaitRetrace() {
   pollsSinceWait = 0;
@@ -320,6 +350,7 @@ void ResetHost() {
   realStartNs = MonotonicNs();
   startOfDayCentis = 0;
   lastPresentNs = 0;
+  shownState.clear();
   pollsSinceWait = 0;
   scripted = true;
   script.clear();

@@ -19,6 +19,8 @@ struct HostOptions {
 bool HostStart(const HostOptions& options, std::string& error);
 void HostStop();
 bool HostHeadless();
+// Whether standard output is a terminal (the end page is printed there too).
+bool StdoutIsTerminal();
 
 // Presents the screen and waits for the start of the next vertical retrace
 // (59.15 Hz in graphics, 70 Hz in text mode). Sleeps; never spins.

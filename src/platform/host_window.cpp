@@ -226,6 +226,8 @@ void WindowPresent(const uint32_t* pixels, int height) {
   SDL_RenderPresent(renderer);
 }
 
+bool WindowNeedsRedraw() { return redraw; }
+
 bool WindowPumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);

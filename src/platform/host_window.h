@@ -12,6 +12,8 @@ bool WindowOpen(bool squarePixels, std::string& error);
 void WindowClose();
 // Shows a kScreenWidth-wide picture of the given height.
 void WindowPresent(const uint32_t* pixels, int height);
+// True when the window must be painted again whatever the picture (resized, exposed).
+bool WindowNeedsRedraw();
 // Handles every pending event; returns true once the window was closed.
 bool WindowPumpEvents();
 // Sleeps until an event arrives or the timeout ends, then handles what is

@@ -37,8 +37,8 @@ namespace platform {
 void SoundSystemAdvance(uint32_t milliseconds);
 // Records from now on what the host's device would play (44100 Hz, 16-bit
 // stereo) into a WAV file whose length follows the virtual clock; an empty
-// path stops recording. False, after a message on standard error, when the
-// file cannot be created.
+// path stops recording. False when the file cannot be created, with errno
+// telling why.
 bool SetAudioRecordPath(const std::string& path);
 
 // Releases everything and returns to the state at program start. For tests.

@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -129,10 +128,7 @@ bool SetAudioRecordPath(const std::string& path) {
   stream.reset();
   if (path.empty()) return true;
   wav.reset(std::fopen(path.c_str(), "wb"));
-  if (!wav) {
-    std::fprintf(stderr, "torvex: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
+  if (!wav) return false;
   wavStartMs = clockMs;
   wavFrames = 0;
   WriteWavHeader();

@@ -6,10 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "content/headline_font.h"
 #include "display/drawing.h"
 #include "input/mouse.h"
 #include "music/music_playback.h"
 #include "platform/dos_file.h"
+#include "platform/host.h"
 #include "platform/vga.h"
 #include "setup/settings_record.h"
 #include "setup/setup_screen.h"
@@ -134,6 +136,7 @@ int RunProgram(const platform::HostOptions& options) {
   setup::WriteSetupRecord(programPath);
 
   display::SetGraphicsMode();
+  content::LoadHeadlineFont(std::string(kFontFile));
   ShowMainScreen(currentIssueFile);
   input::MouseReset();
   input::SetPointerShape(input::DriverCursorShape);
@@ -143,10 +146,13 @@ int RunProgram(const platform::HostOptions& options) {
 
   input::HidePointer();
   music::StopMusic();
+  content::FreeHeadlineFont();
   display::RestoreVideoMode();
   ShowExitScreen(currentIssueFile);
   platform::WaitForDismiss();
   platform::HostStop();
+  // The end page stays above the prompt once the window has gone.
+  if (platform::StdoutIsTerminal()) std::fputs(EndPageAnsi().c_str(), stdout);
   return 0;
 }
 
