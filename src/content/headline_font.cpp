@@ -59,10 +59,10 @@ bool LoadHeadlineFont(const std::string& fileName) {
   constexpr std::string_view kPlace = "LoadHeadlineFont";
   uint32_t size = 0;
   if (!platform::FindFileSize(fileName, size) || size != kGlyphSheetBytes) return false;
-  platform::DosFile file;
-  platform::OpenOrStop(fileName, file, kPlace);
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kGlyphSheetBytes]);
   if (!block) platform::RunError(platform::kErrHeapExhausted, kPlace);
+  platform::DosFile file;
+  platform::OpenOrStop(fileName, file, kPlace);
   platform::ReadOrStop(file, block.get(), kGlyphSheetBytes, kPlace);
   platform::CloseOrStop(file, kPlace);
   sheet = std::move(block);
