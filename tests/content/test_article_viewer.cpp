@@ -85,9 +85,12 @@ TEST_F(ArticleViewerTest, TitlePageThenPagingForwardAndBack) {
   EXPECT_TRUE(WindowShows(issue.titlePage));
   EXPECT_EQ(0, content::ShownPages());
   EXPECT_EQ(16, display::TextFontHeight());
+  EXPECT_EQ(0u, platform::ClockMilliseconds());  // the title page comes at once
 
   content::ShowArticle("QX0195.003", 1);
   EXPECT_TRUE(WindowShows(issue.articles[0].pages[0]));
+  // One text row per frame: the 25th retrace at 59.15 Hz is 422.65 ms in.
+  EXPECT_EQ(422u, platform::ClockMilliseconds());
   EXPECT_EQ(3, content::ShownPages());
   EXPECT_EQ(1, content::CurrentPage());
   EXPECT_EQ(16, display::TextFontHeight());
