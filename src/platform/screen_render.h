@@ -13,8 +13,9 @@ constexpr int kTextScreenHeight = 400;  // visible scan lines in text mode
 constexpr int kTextColumns = 80;
 constexpr int kTextCellWidth = 9;
 constexpr int kTextGlyphHeight = 16;
-// The underline cursor occupies these scan lines of its cell.
-constexpr int kCursorFirstLine = 14, kCursorLastLine = 15;
+// The underline cursor occupies these scan lines of its cell: the cursor
+// start and end the BIOS programs for the 16-line text mode (0Dh, 0Eh).
+constexpr int kCursorFirstLine = 13, kCursorLastLine = 14;
 
 // Pixels are 0xFFRRGGBB words, one row after the other with no padding.
 constexpr uint32_t PaletteWord(const Rgb& c) {

@@ -131,13 +131,15 @@ TEST(RenderText, CursorIsAnUnderlineOnItsCellThatBlinks) {
   std::vector<uint32_t> shown = Picture(), hidden = Picture();
   RenderText(text, empty.data(), TextPhase{true, true}, shown.data());
   RenderText(text, empty.data(), TextPhase{true, false}, hidden.data());
+  // Scan lines 13 and 14 of the cell, all nine columns, as the VGA draws it.
   for (int x = 18; x < 27; ++x) {
-    EXPECT_EQ(shown[(16 + 13) * 720 + x], kBlack);
+    EXPECT_EQ(shown[(16 + 12) * 720 + x], kBlack);
+    EXPECT_EQ(shown[(16 + 13) * 720 + x], kRed);
     EXPECT_EQ(shown[(16 + 14) * 720 + x], kRed);
-    EXPECT_EQ(shown[(16 + 15) * 720 + x], kRed);
-    EXPECT_EQ(hidden[(16 + 14) * 720 + x], kBlack);
+    EXPECT_EQ(shown[(16 + 15) * 720 + x], kBlack);
+    EXPECT_EQ(hidden[(16 + 13) * 720 + x], kBlack);
   }
-  EXPECT_EQ(shown[(16 + 14) * 720 + 27], kBlack);
+  EXPECT_EQ(shown[(16 + 13) * 720 + 27], kBlack);
 }
 
 TEST(RenderText, MaximumScanLineSetsTheCellHeight) {
