@@ -97,6 +97,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     }
   }
   line.magazineDir = dir.value_or("");
+  // Snapshots land where the program was started unless told otherwise.
+  if (line.host.snapDir.empty()) line.host.snapDir = Absolute(".");
   return -1;
 }
 
