@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,51 +22,7 @@ namespace {
 
 using namespace platform;
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-
-// An X server on a display it picks itself (-displayfd), stopped at the end.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execl(kXvfb, kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    for (int i = 0; i < 200; ++i) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + number)) {
-        display_ = ":" + number;
-        return;
-      }
-      usleep(50000);
-    }
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using testing_support::XServer;
 
 // The colour the test pattern gives to the byte column at (column, row).
 int PatternColour(int column, int row) { return (column + row / 8) % 16; }
@@ -150,7 +104,7 @@ int RunWindowChild(const std::string& scriptPath, const std::string& snapDir) {
 }
 
 TEST(HostWindow, ShowsThePictureAndSnapsItUnderXvfb) {
-  if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
+  if (!XServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   XServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   testing_support::TempDir dir;

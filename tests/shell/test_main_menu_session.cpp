@@ -1,10 +1,6 @@
 // The whole reader driven by a script, as a user would use it: headless, and
 // in a real window on an X server of its own.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,44 +13,7 @@
 namespace reader_test {
 namespace {
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-
-// An X server on a display it picks itself (-displayfd), stopped at the end.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execl(kXvfb, kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using testing_support::XServer;
 
 // Through the setup screen (Continue), then an article paged forward and
 // back, another issue chosen, each panel opened and closed, and Esc.
@@ -152,7 +111,7 @@ TEST_F(SessionTest, HeadlessSessionFromSetupToTheEndPage) {
 }
 
 TEST_F(SessionTest, WindowSessionUnderXvfb) {
-  if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
+  if (!XServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   XServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   // The system's D-Bus and GL libraries that SDL's window brings in keep a few

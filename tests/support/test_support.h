@@ -1,6 +1,8 @@
 // Helpers shared by the test programs: scratch directories and subprocesses.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,5 +47,22 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::filesystem::path& workDir = {});
 
 std::string ReadFileBytes(const std::filesystem::path& path);
+
+// An X server (Xvfb) on a display it picks itself, stopped at the end.
+// display() is empty when it could not be started.
+class XServer {
+ public:
+  static constexpr const char* kProgram = "/usr/bin/Xvfb";
+  static bool Installed();
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
 
 }  // namespace testing_support

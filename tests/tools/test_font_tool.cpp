@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/headline_font.h"
+#include "display/drawing.h"
 #include "lib/glyph_sheet.h"
 #include "platform/vga.h"
 #include "support/test_support.h"
@@ -17,15 +18,6 @@ using tool_test::Listing;
 using tool_test::Tool;
 
 const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
-
-uint8_t PixelAt(int x, int y) {
-  const auto& video = platform::Video();
-  const uint32_t at = static_cast<uint32_t>(y) * platform::kRowBytes + x / 8;
-  const int bit = 7 - x % 8;
-  uint8_t c = 0;
-  for (int p = 0; p < 4; ++p) c |= ((video.plane[p][at] >> bit) & 1) << p;
-  return c;
-}
 
 class FontToolTest : public ::testing::Test {
  protected:
@@ -81,7 +73,7 @@ TEST_F(FontToolTest, TheReaderDrawsTheRenderedGlyphsInItsTwoColours) {
   int first = 0, second = 0;
   for (int y = 90; y < 140; ++y)
     for (int x = 90; x < 160; ++x) {
-      const uint8_t c = PixelAt(x, y);
+      const uint8_t c = display::GetPixel(x, y);
       ASSERT_TRUE(c == 0 || c == 4 || c == 12) << x << "," << y;
       if (c) {
         // M and W together advance 40 pixels; the glyphs stay inside their cells.

@@ -3,6 +3,7 @@
 
 #include <numeric>
 
+#include "display/drawing.h"
 #include "display/picture.h"
 #include "lib/demo_picture.h"
 #include "lib/dither.h"
@@ -19,14 +20,6 @@ using testing_support::ScopedCwd;
 using testing_support::TempDir;
 using tool_test::Listing;
 using tool_test::Tool;
-
-uint8_t VideoPixel(int x, int y) {
-  const auto& video = platform::Video();
-  const uint32_t at = static_cast<uint32_t>(y) * platform::kRowBytes + x / 8;
-  uint8_t c = 0;
-  for (int p = 0; p < 4; ++p) c |= ((video.plane[p][at] >> (7 - x % 8)) & 1) << p;
-  return c;
-}
 
 tools::RgbImage Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   tools::RgbImage image{w, h, {}};
@@ -61,7 +54,7 @@ TEST_F(PictureToolTest, DemoPictureReachesVideoMemoryThroughTheProgramFile) {
   LoadProgramPicture();
   const std::vector<uint8_t> drawn = tools::DrawDemoPicture();
   for (int y = 0; y < 720; ++y)
-    for (int x = 0; x < 720; ++x) ASSERT_EQ(drawn[y * 720 + x], VideoPixel(x, y)) << x << "," << y;
+    for (int x = 0; x < 720; ++x) ASSERT_EQ(drawn[y * 720 + x], display::GetPixel(x, y)) << x << "," << y;
 
   setup::ReadSetupRecord((dir_.path() / "TORVEX.EXE").string());
   const setup::SoundSettings& s = setup::Settings();
@@ -96,7 +89,7 @@ TEST_F(PictureToolTest, PngInPaletteColoursArrivesExactly) {
   ASSERT_EQ(0, Tool({"program", "--picture", "picture.pcx", "TORVEX.EXE"}).exitCode);
   LoadProgramPicture();
   for (int y = 0; y < 720; y += 7)
-    for (int x = 0; x < 720; x += 5) ASSERT_EQ((x / 45 + y / 90) % 16, VideoPixel(x, y)) << x << "," << y;
+    for (int x = 0; x < 720; x += 5) ASSERT_EQ((x / 45 + y / 90) % 16, display::GetPixel(x, y)) << x << "," << y;
 }
 
 TEST(DitherTest, ColoursOutsideThePaletteKeepTheirToneOnAverage) {
