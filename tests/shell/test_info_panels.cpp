@@ -17,8 +17,8 @@
 namespace reader_test {
 namespace {
 
-MagazineSpec SmallMagazine() {
-  return MagazineSpec{{{"QX0195.003", 3, 1}, {"QX0295.003", 3, 1}}, {"QX0195.002", "QX0295.002"}};
+MagazinePlan SmallMagazine() {
+  return MagazinePlan{{{"QX0195.003", 3, 1}, {"QX0295.003", 3, 1}}, {"QX0195.002", "QX0295.002"}};
 }
 
 class InfoPanelsTest : public ReaderTest {

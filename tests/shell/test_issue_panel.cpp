@@ -13,13 +13,13 @@ namespace {
 
 using IssuePanelTest = ReaderTest;
 
-MagazineSpec Issues(int issues, int musicFiles) {
-  MagazineSpec spec;
+MagazinePlan Issues(int issues, int musicFiles) {
+  MagazinePlan plan;
   for (int i = 1; i <= issues; ++i) {
-    spec.issues.push_back({"QX" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "95.003", 3, 1});
+    plan.issues.push_back({"QX" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "95.003", 3, 1});
   }
-  for (int i = 1; i <= musicFiles; ++i) spec.music.push_back("QX0" + std::to_string(i) + "95.002");
-  return spec;
+  for (int i = 1; i <= musicFiles; ++i) plan.music.push_back("QX0" + std::to_string(i) + "95.002");
+  return plan;
 }
 
 // Panel buttons (screen pixels inside each).

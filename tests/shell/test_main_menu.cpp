@@ -19,8 +19,8 @@ std::string Repeat(const std::string& line, int times) {
   return out;
 }
 
-MagazineSpec OneIssue(int articles) {
-  return MagazineSpec{{{"QX0195.003", articles, 2}}, {"QX0195.002"}};
+MagazinePlan OneIssue(int articles) {
+  return MagazinePlan{{{"QX0195.003", articles, 2}}, {"QX0195.002"}};
 }
 
 class MainMenuTest : public ReaderTest {
@@ -124,7 +124,7 @@ TEST_F(MainMenuTest, ButtonsActAsTheirKeysOnlyWhenReleasedInside) {
 }
 
 TEST_F(MainMenuTest, IssueChangeStartsOverOnTheNewIssue) {
-  MakeMagazine(MagazineSpec{{{"QX0195.003", 12, 2}, {"QX0295.003", 5, 2}}, {"QX0195.002"}});
+  MakeMagazine(MagazinePlan{{{"QX0195.003", 12, 2}, {"QX0295.003", 5, 2}}, {"QX0195.002"}});
   // Article 3 shown on page 2, cursor on article 11; then issue 02/95 is chosen
   // and PgDn must not page.
   Run("key Down\nkey Down\nkey Enter\nkey PgDn\n" + Repeat("key Down", 8) +

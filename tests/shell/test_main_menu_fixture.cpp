@@ -61,14 +61,14 @@ std::string GlyphSheet() {
   });
 }
 
-std::string IssueBytes(int issueNumber, const IssueSpec& spec) {
+std::string IssueBytes(int issueNumber, const IssuePlan& plan) {
   tools::IssueContent issue;
   issue.titlePage = tools::FilledPage(static_cast<uint8_t>('a' + issueNumber), 0x1E);
   tools::PutPageText(issue.titlePage, 10, 5, "TITLE PAGE " + std::to_string(issueNumber), 0x4F);
-  for (int a = 1; a <= spec.articles; ++a) {
+  for (int a = 1; a <= plan.articles; ++a) {
     tools::IssueArticle article;
     article.title = ArticleTitle(issueNumber, a);
-    for (int p = 1; p <= spec.pagesPerArticle; ++p) {
+    for (int p = 1; p <= plan.pagesPerArticle; ++p) {
       content::TextPage page = tools::FilledPage(static_cast<uint8_t>('0' + p), static_cast<uint8_t>(0x10 * (a % 8) + 7));
       tools::PutPageText(page, 2, 1, article.title + " PAGE " + std::to_string(p), 0x70);
       article.pages.push_back(page);
@@ -104,15 +104,15 @@ std::string ArticleTitle(int issue, int article) {
   return "ARTICLE " + std::to_string(issue) + "-" + std::to_string(article);
 }
 
-void WriteMagazine(const std::filesystem::path& dir, const MagazineSpec& spec) {
+void WriteMagazine(const std::filesystem::path& dir, const MagazinePlan& plan) {
   WriteBytes(dir / "TORVEX.EXE",
              tools::BuildProgramFile(tools::EncodePcx(Picture(), kPictureSize, kPictureSize)));
   WriteBytes(dir / "TORVEX.002", GlyphSheet());
-  for (size_t i = 0; i < spec.issues.size(); ++i) {
-    WriteBytes(dir / spec.issues[i].name, IssueBytes(static_cast<int>(i + 1), spec.issues[i]));
+  for (size_t i = 0; i < plan.issues.size(); ++i) {
+    WriteBytes(dir / plan.issues[i].name, IssueBytes(static_cast<int>(i + 1), plan.issues[i]));
   }
   const std::string tune = tools::WriteDmf(tools::DemoTune());
-  for (const std::string& name : spec.music) WriteBytes(dir / name, tune);
+  for (const std::string& name : plan.music) WriteBytes(dir / name, tune);
 }
 
 std::string Differences(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, int width,
@@ -170,9 +170,9 @@ void ReaderTest::TearDown() {
   dir_.reset();
 }
 
-void ReaderTest::MakeMagazine(const MagazineSpec& spec) {
+void ReaderTest::MakeMagazine(const MagazinePlan& plan) {
   dir_ = std::make_unique<testing_support::TempDir>();
-  WriteMagazine(dir_->path(), spec);
+  WriteMagazine(dir_->path(), plan);
   snaps_ = dir_->path() / "snaps";
   std::filesystem::create_directory(snaps_);
   cwd_ = std::make_unique<testing_support::ScopedCwd>(dir_->path());

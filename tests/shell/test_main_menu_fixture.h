@@ -16,20 +16,20 @@
 
 namespace reader_test {
 
-struct IssueSpec {
+struct IssuePlan {
   std::string name;  // e.g. QX0195.003
   int articles = 3;
   int pagesPerArticle = 2;
 };
 
-struct MagazineSpec {
-  std::vector<IssueSpec> issues;
+struct MagazinePlan {
+  std::vector<IssuePlan> issues;
   std::vector<std::string> music;  // e.g. QX0195.002
 };
 
 // Writes TORVEX.EXE (a patterned picture whose lower part holds distinct panel
 // artwork), TORVEX.002, the issue files and the music modules into dir.
-void WriteMagazine(const std::filesystem::path& dir, const MagazineSpec& spec);
+void WriteMagazine(const std::filesystem::path& dir, const MagazinePlan& plan);
 // The title of an article of the issue numbered from 1 in the magazine's order.
 std::string ArticleTitle(int issue, int article);
 
@@ -51,7 +51,7 @@ class ReaderTest : public ::testing::Test {
   void TearDown() override;
 
   // Makes the magazine and changes into it.
-  void MakeMagazine(const MagazineSpec& spec);
+  void MakeMagazine(const MagazinePlan& plan);
   // Resets every module, starts the headless host on script and brings the
   // reader up as start-up does: graphics, glyph sheet, main screen, mouse,
   // pointer area, music. The main menu is not entered.

@@ -55,7 +55,7 @@ struct Session {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteMagazine(dir_.path(), MagazineSpec{{{"QX0195.003", 12, 3}, {"QX0295.003", 4, 2}},
+    WriteMagazine(dir_.path(), MagazinePlan{{{"QX0195.003", 12, 3}, {"QX0295.003", 4, 2}},
                                             {"QX0195.002", "QX0295.002"}});
     std::ofstream(dir_.path() / "session.txt") << kSession;
     std::filesystem::create_directory(dir_.path() / "snaps");
