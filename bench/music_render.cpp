@@ -11,8 +11,8 @@
 #include <string>
 
 #include "formats/dmf_writer.h"
-#include "platform/host.h"
-#include "platform/sound_system.h"
+#include "host/host.h"
+#include "machine/sound_system.h"
 
 namespace {
 
@@ -32,18 +32,18 @@ const std::filesystem::path& ModulePath() {
 }
 
 void BM_SoundSystemRenderMinute(benchmark::State& state) {
-  platform::ResetHost();  // headless: the clock below drives the rendering
-  platform::ResetSoundSystem();
-  const platform::PlayerConfig soundBlaster16{4, 0x220, 5, 1, 44, 2, 32, 7};
+  host::ResetHost();  // headless: the clock below drives the rendering
+  machine::ResetSoundSystem();
+  const machine::PlayerConfig soundBlaster16{4, 0x220, 5, 1, 44, 2, 32, 7};
   const std::string wav = (ModulePath().parent_path() / "BENCH.WAV").string();
   for (auto _ : state) {
-    if (!platform::SetAudioRecordPath(wav)) state.SkipWithError("recording not written");
-    platform::PlayerInit(soundBlaster16);
-    if (platform::PlayerLoad(ModulePath().string()) != 0) state.SkipWithError("module not loaded");
-    platform::PlayerStart();
-    for (uint32_t ms = 0; ms < kMinuteMs; ms += kRetraceMs) platform::SoundSystemAdvance(kRetraceMs);
-    platform::PlayerDone();
-    platform::FinishAudioRecording();
+    if (!machine::SetAudioRecordPath(wav)) state.SkipWithError("recording not written");
+    machine::PlayerInit(soundBlaster16);
+    if (machine::PlayerLoad(ModulePath().string()) != 0) state.SkipWithError("module not loaded");
+    machine::PlayerStart();
+    for (uint32_t ms = 0; ms < kMinuteMs; ms += kRetraceMs) machine::SoundSystemAdvance(kRetraceMs);
+    machine::PlayerDone();
+    machine::FinishAudioRecording();
   }
 }
 BENCHMARK(BM_SoundSystemRenderMinute)->Unit(benchmark::kMillisecond);

@@ -19,8 +19,8 @@
 #include "formats/issue_writer.h"
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
-#include "platform/host.h"
-#include "platform/vga.h"
+#include "host/host.h"
+#include "machine/vga.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void BM_DecodePicture(benchmark::State& state) {
   scratch.Write("TORVEX.EXE", tools::BuildProgramFile(pcx, std::string(13, '\x01')));
   for (auto _ : state) {
     display::LoadPicture("TORVEX.EXE", display::PictureOffset);
-    benchmark::DoNotOptimize(platform::Video().plane[3][64799]);
+    benchmark::DoNotOptimize(machine::Video().plane[3][64799]);
   }
   state.counters["picture_bytes"] = static_cast<double>(pcx.size());
 }
@@ -84,7 +84,7 @@ void BM_DecodeChunks(benchmark::State& state) {
     for (uint32_t at = 0; at < size; at += display::kPictureChunkBytes) {
       display::DecodeChunk(data + at, std::min(display::kPictureChunkBytes, size - at));
     }
-    benchmark::DoNotOptimize(platform::Video().plane[3][64799]);
+    benchmark::DoNotOptimize(machine::Video().plane[3][64799]);
   }
 }
 BENCHMARK(BM_DecodeChunks)->Unit(benchmark::kMillisecond);
@@ -104,7 +104,7 @@ BENCHMARK(BM_DrawHeadlineTitle)->Unit(benchmark::kMicrosecond);
 
 void BM_PageBringIn(benchmark::State& state) {
   Scratch scratch;
-  platform::ResetHost();
+  host::ResetHost();
   tools::IssueContent issue;
   issue.titlePage = tools::FilledPage('T', 0x1F);
   issue.articles = {{"A", {tools::FilledPage('a', 0x70)}}, {"B", {tools::FilledPage('b', 0x07)}}};

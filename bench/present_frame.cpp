@@ -6,14 +6,14 @@
 #include <random>
 #include <vector>
 
-#include "platform/screen_render.h"
-#include "platform/vga.h"
+#include "host/screen_render.h"
+#include "machine/vga.h"
 
 namespace {
 
-const platform::VideoMemory& RandomVideo() {
-  static const platform::VideoMemory video = [] {
-    platform::VideoMemory v{};
+const machine::VideoMemory& RandomVideo() {
+  static const machine::VideoMemory video = [] {
+    machine::VideoMemory v{};
     std::mt19937 random(1);
     for (auto& plane : v.plane) std::generate(plane.begin(), plane.end(), [&] { return random() & 0xFF; });
     return v;
@@ -22,9 +22,9 @@ const platform::VideoMemory& RandomVideo() {
 }
 
 void BM_RenderGraphicsTable(benchmark::State& state) {
-  std::vector<uint32_t> out(platform::kScreenWidth * platform::kScreenHeight);
+  std::vector<uint32_t> out(machine::kScreenWidth * machine::kScreenHeight);
   for (auto _ : state) {
-    platform::RenderGraphics(RandomVideo(), out.data());
+    host::RenderGraphics(RandomVideo(), out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -32,9 +32,9 @@ void BM_RenderGraphicsTable(benchmark::State& state) {
 BENCHMARK(BM_RenderGraphicsTable)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderGraphicsPerPixel(benchmark::State& state) {
-  std::vector<uint32_t> out(platform::kScreenWidth * platform::kScreenHeight);
+  std::vector<uint32_t> out(machine::kScreenWidth * machine::kScreenHeight);
   for (auto _ : state) {
-    platform::RenderGraphicsPerPixel(RandomVideo(), out.data());
+    host::RenderGraphicsPerPixel(RandomVideo(), out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -42,15 +42,15 @@ void BM_RenderGraphicsPerPixel(benchmark::State& state) {
 BENCHMARK(BM_RenderGraphicsPerPixel)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderText(benchmark::State& state) {
-  platform::TextScreen text{};
+  machine::TextScreen text{};
   std::mt19937 random(2);
   std::generate(text.mem.begin(), text.mem.end(), [&] { return random() & 0xFF; });
   text.maxScanLine = 15;
   text.cursorColumn = 1;
   text.cursorRow = 1;
-  std::vector<uint32_t> out(platform::kScreenWidth * platform::kScreenHeight);
+  std::vector<uint32_t> out(machine::kScreenWidth * machine::kScreenHeight);
   for (auto _ : state) {
-    platform::RenderText(text, platform::Font8x16(), platform::TextPhase{true, true}, out.data());
+    host::RenderText(text, machine::Font8x16(), host::TextPhase{true, true}, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }

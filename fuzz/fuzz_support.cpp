@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/dos_file.h"
+#include "machine/dos_file.h"
 
 namespace fuzz {
 
@@ -50,7 +50,7 @@ void EnterScratch() {
   scratch = pattern;
   std::filesystem::current_path(scratch);
   std::atexit(RemoveScratch);
-  platform::SetRunErrorHandler(ThrowStop);
+  machine::SetRunErrorHandler(ThrowStop);
 }
 
 void WriteFile(const std::string& name, const void* data, size_t size) {

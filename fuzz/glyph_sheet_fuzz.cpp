@@ -8,7 +8,7 @@
 #include "display/drawing.h"
 #include "fuzz_support.h"
 #include "formats/glyph_sheet.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kParams = 7;
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sheet = tools::MakeGlyphSheet(raw);
   fuzz::WriteFile("TORVEX.002", sheet.data(), sheet.size());
 
-  platform::ResetVga();
+  machine::ResetVga();
   content::ResetHeadlineFont();
   fuzz::RunToStop([&] {
     if (!content::LoadHeadlineFont("TORVEX.002")) fuzz::Fail("a whole sheet was not loaded");

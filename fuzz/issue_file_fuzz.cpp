@@ -8,16 +8,16 @@
 #include "display/drawing.h"
 #include "display/text_graphics.h"
 #include "fuzz_support.h"
-#include "platform/host.h"
-#include "platform/vga.h"
+#include "host/host.h"
+#include "machine/vga.h"
 #include "shell/exit_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = "QX0199.003";
   fuzz::EnterScratch();
   fuzz::WriteFile(name, data, size);
-  platform::ResetHost();
-  platform::ResetVga();
+  host::ResetHost();
+  machine::ResetVga();
   display::ResetDrawing();
   display::ResetTextGraphics();
   content::ResetArticleIndex();

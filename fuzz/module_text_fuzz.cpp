@@ -8,7 +8,7 @@
 #include "fuzz_support.h"
 #include "formats/dmf_writer.h"
 #include "authoring/module_text.h"
-#include "platform/sound_system_internal.h"
+#include "machine/sound_system_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::invalid_argument&) {
     return 0;
   }
-  if (const uint8_t code = platform::WalkDmf(bytes); code != platform::kLoadOk) {
+  if (const uint8_t code = machine::WalkDmf(bytes); code != machine::kLoadOk) {
     fuzz::Fail("the loader refuses a module the tool wrote, code " + std::to_string(code));
   }
   return 0;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/host.h"
-#include "platform/sound_system.h"
-#include "platform/sound_system_internal.h"
+#include "host/host.h"
+#include "machine/sound_system.h"
+#include "machine/sound_system_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr uint8_t kRateKHz = 22;
@@ -14,13 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> out(kFrames * 4);
   fuzz::EnterScratch();
   fuzz::WriteFile("QX0199.002", data, size);
-  platform::ResetHost();
-  platform::PlayerInit(platform::PlayerConfig{4, 0x220, 5, 1, kRateKHz, 4, 32, 0});
-  const uint8_t code = platform::PlayerLoad("QX0199.002");
-  if (code == platform::kLoadOk) {
-    platform::PlayerStart();
-    platform::RenderCard(out.data(), kFrames);
+  host::ResetHost();
+  machine::PlayerInit(machine::PlayerConfig{4, 0x220, 5, 1, kRateKHz, 4, 32, 0});
+  const uint8_t code = machine::PlayerLoad("QX0199.002");
+  if (code == machine::kLoadOk) {
+    machine::PlayerStart();
+    machine::RenderCard(out.data(), kFrames);
   }
-  platform::PlayerDone();
+  machine::PlayerDone();
   return 0;
 }

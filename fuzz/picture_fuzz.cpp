@@ -8,12 +8,12 @@
 
 #include "display/picture.h"
 #include "fuzz_support.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace {
 
 std::vector<uint8_t> Planes() {
-  const auto& video = platform::Video();
+  const auto& video = machine::Video();
   std::vector<uint8_t> planes;
   for (const auto& plane : video.plane) planes.insert(planes.end(), plane.begin(), plane.end());
   return planes;
@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* body = data + 2;
   const auto count = static_cast<uint32_t>(size - 2);
 
-  platform::ResetVga();
+  machine::ResetVga();
   display::ResetPicture(perLine);
   display::DecodeChunk(body, count);
   const std::vector<uint8_t> whole = Planes();
 
-  platform::ResetVga();
+  machine::ResetVga();
   display::ResetPicture(perLine);
   for (uint32_t at = 0; at < count; at += static_cast<uint32_t>(piece)) {
     display::DecodeChunk(body + at, static_cast<uint32_t>(std::min<size_t>(piece, count - at)));
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Planes() != whole) fuzz::Fail("a picture cut into pieces decodes differently");
 
   fuzz::WriteFile("TORVEX.EXE", body, count);
-  platform::ResetVga();
+  machine::ResetVga();
   fuzz::RunToStop([] { display::LoadPicture("TORVEX.EXE", 0); });
   return 0;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/script.h"
+#include "host/script.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ bool HasControlBytes(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<platform::ScriptEvent> events;
+  std::vector<host::ScriptEvent> events;
   std::string error;
-  if (!platform::ParseScript(text, events, error)) {
+  if (!host::ParseScript(text, events, error)) {
     if (error.rfind("line ", 0) != 0) fuzz::Fail("a refusal without its line: " + error);
     if (!events.empty()) fuzz::Fail("a refused script left events");
     // A line number, the problem and a quote cut to a sane length.
@@ -31,17 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   int line = 0;
-  for (const platform::ScriptEvent& event : events) {
+  for (const host::ScriptEvent& event : events) {
     if (event.line < line) fuzz::Fail("events out of order");
     line = event.line;
     switch (event.kind) {
-      case platform::ScriptEventKind::Key:
+      case host::ScriptEventKind::Key:
         if (event.codes.empty() || event.codes.size() > 2) fuzz::Fail("a key without its codes");
         break;
-      case platform::ScriptEventKind::Move:
+      case host::ScriptEventKind::Move:
         if (event.x < 0 || event.x > 65535 || event.y < 0 || event.y > 65535) fuzz::Fail("a move off range");
         break;
-      case platform::ScriptEventKind::Snap:
+      case host::ScriptEventKind::Snap:
         if (event.name.empty() || event.name.find('/') != std::string::npos || HasControlBytes(event.name)) {
           fuzz::Fail("an unsafe snapshot name");
         }

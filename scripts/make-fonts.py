@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Generates src/platform/font_data.inc: the code page 437 character sets and
+"""Generates src/machine/font_data.inc: the code page 437 character sets and
 the code page 437 to Unicode table the reader compiles in.
 
 Glyphs: the IBM ROM shapes, from the TrueType conversions in Debian's fonts-pc
@@ -38,7 +38,7 @@ except ImportError:
 
 CONSOLE_FONTS = pathlib.Path("/usr/share/consolefonts")
 PC_FONTS = pathlib.Path("/usr/share/fonts/pc")
-OUTPUT = pathlib.Path(__file__).resolve().parent.parent / "src/platform/font_data.inc"
+OUTPUT = pathlib.Path(__file__).resolve().parent.parent / "src/machine/font_data.inc"
 
 # (array name, font file, pixel size = cell height)
 SETS = [

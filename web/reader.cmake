@@ -3,13 +3,6 @@
 # headless checks). With TORVEX_NATIVE_TOOL and TORVEX_DEMO_MAGAZINE given,
 # the demo magazine is published as a static site in site/.
 
-# The browser's window backend and magazine opening in place of the desktop's.
-get_target_property(platform_sources torvex_platform SOURCES)
-list(FILTER platform_sources EXCLUDE REGEX "/(host_window|magazine_archive)\\.cpp$")
-set_target_properties(torvex_platform PROPERTIES SOURCES "${platform_sources}")
-target_sources(torvex_platform PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/host_window.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/magazine_archive.cpp)
-
 # The reader's waits yield to the browser (or to Node) through asyncify.
 set(web_common_options -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 

@@ -5,7 +5,7 @@
 #include "content/issue_file.h"
 #include "display/drawing.h"
 #include "display/text_graphics.h"
-#include "platform/dos_file.h"
+#include "machine/dos_file.h"
 
 namespace content {
 
@@ -23,11 +23,11 @@ constexpr uint16_t kBandMoved = 192 * 90;
 constexpr uint8_t kFont8x8 = 1, kFont8x16 = 2;
 
 void ReadPage(const std::string& fileName, uint32_t offset, TextPage& page, std::string_view place) {
-  platform::DosFile file;
-  platform::OpenOrStop(fileName, file, place);
-  platform::SeekOrStop(file, offset, place);
-  platform::ReadOrStop(file, page.data(), kTextPageBytes, place);
-  platform::CloseOrStop(file, place);
+  machine::DosFile file;
+  machine::OpenOrStop(fileName, file, place);
+  machine::SeekOrStop(file, offset, place);
+  machine::ReadOrStop(file, page.data(), kTextPageBytes, place);
+  machine::CloseOrStop(file, place);
 }
 
 uint32_t PageOffset(uint8_t article, uint8_t page) {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "display/drawing.h"
-#include "platform/dos_file.h"
+#include "machine/dos_file.h"
 
 namespace content {
 
@@ -62,13 +62,13 @@ uint16_t Advance(uint8_t c) {
 bool LoadHeadlineFont(const std::string& fileName) {
   constexpr std::string_view kPlace = "LoadHeadlineFont";
   uint64_t size = 0;
-  if (!platform::FindFileSize(fileName, size) || size != kGlyphSheetBytes) return false;
+  if (!machine::FindFileSize(fileName, size) || size != kGlyphSheetBytes) return false;
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kGlyphSheetBytes]);
-  if (!block) platform::RunErrorFor(platform::kErrHeapExhausted, kPlace, fileName, "out of memory");
-  platform::DosFile file;
-  platform::OpenOrStop(fileName, file, kPlace);
-  platform::ReadOrStop(file, block.get(), kGlyphSheetBytes, kPlace);
-  platform::CloseOrStop(file, kPlace);
+  if (!block) machine::RunErrorFor(machine::kErrHeapExhausted, kPlace, fileName, "out of memory");
+  machine::DosFile file;
+  machine::OpenOrStop(fileName, file, kPlace);
+  machine::ReadOrStop(file, block.get(), kGlyphSheetBytes, kPlace);
+  machine::CloseOrStop(file, kPlace);
   sheet = std::move(block);
   return true;
 }

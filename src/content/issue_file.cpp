@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "machine/dos_file.h"
 
 namespace content {
 
@@ -46,17 +46,17 @@ const IndexForm* IndexFormForSize(uint64_t fileSize) {
 
 void ReadArticleIndex(const std::string& fileName) {
   constexpr std::string_view kPlace = "ReadArticleIndex";
-  platform::DosFile file;
-  platform::OpenOrStop(fileName, file, kPlace);
-  const IndexForm* form = IndexFormForSize(platform::SizeOrStop(file, kPlace));
+  machine::DosFile file;
+  machine::OpenOrStop(fileName, file, kPlace);
+  const IndexForm* form = IndexFormForSize(machine::SizeOrStop(file, kPlace));
   if (form != nullptr) {
     std::vector<uint8_t> stored(form->bytes);
-    platform::SeekOrStop(file, 0, kPlace);
-    platform::ReadOrStop(file, stored.data(), form->bytes, kPlace);
+    machine::SeekOrStop(file, 0, kPlace);
+    machine::ReadOrStop(file, stored.data(), form->bytes, kPlace);
     StoreIndex(*form, stored);
   }
   titlePageOffset = form != nullptr ? form->bytes : kLargeIndex.bytes;
-  platform::CloseOrStop(file, kPlace);
+  machine::CloseOrStop(file, kPlace);
 }
 
 uint32_t TitlePageOffset() { return titlePageOffset; }

@@ -5,21 +5,21 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/host.h"
-#include "platform/vga.h"
+#include "machine/waits.h"
+#include "machine/vga.h"
 
 namespace display {
 
 namespace {
 
-uint8_t savedVideoMode = platform::kTextMode;
+uint8_t savedVideoMode = machine::kTextMode;
 // Graphics Controller register 5 as SetDrawMode last set it.
 uint8_t drawMode = 0;
 
 // Offsets wrap at 64 KiB as the segment did, so no argument reaches
 // outside a plane.
 uint16_t Offset(uint32_t x, uint32_t y) {
-  return static_cast<uint16_t>(y * platform::kRowBytes + x / 8);
+  return static_cast<uint16_t>(y * machine::kRowBytes + x / 8);
 }
 
 // The masks of a run x1..x2 (x1 <= x2): its first byte, its byte count less
@@ -46,28 +46,28 @@ uint8_t MaskAt(const Run& run, uint32_t i) {
 }  // namespace
 
 void SetGraphicsMode() {
-  savedVideoMode = platform::GetVideoMode();
-  platform::SetVideoMode(platform::kGraphicsMode);
+  savedVideoMode = machine::GetVideoMode();
+  machine::SetVideoMode(machine::kGraphicsMode);
   drawMode = 0;
 }
 
-void RestoreVideoMode() { platform::SetVideoMode(savedVideoMode); }
+void RestoreVideoMode() { machine::SetVideoMode(savedVideoMode); }
 
 uint8_t SavedVideoMode() { return savedVideoMode; }
 
-void ScreenOff() { platform::SetScreenEnabled(false); }
+void ScreenOff() { machine::SetScreenEnabled(false); }
 
-void ScreenOn() { platform::SetScreenEnabled(true); }
+void ScreenOn() { machine::SetScreenEnabled(true); }
 
-void WaitRetrace() { platform::WaitRetrace(); }
+void WaitRetrace() { machine::WaitRetrace(); }
 
 void SetDrawMode(uint8_t readMode, uint8_t writeMode) {
   drawMode = static_cast<uint8_t>((readMode & 1) * 8 + (writeMode & 3));
 }
 
 void PutPixel(uint16_t x, uint16_t y, uint8_t colour) {
-  if (x >= platform::kScreenWidth) return;
-  auto& video = platform::Video();
+  if (x >= machine::kScreenWidth) return;
+  auto& video = machine::Video();
   const uint16_t offset = Offset(x, y);
   const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
   for (int p = 0; p < 4; ++p) {
@@ -77,8 +77,8 @@ void PutPixel(uint16_t x, uint16_t y, uint8_t colour) {
 }
 
 uint8_t GetPixel(uint16_t x, uint16_t y) {
-  if (x >= platform::kScreenWidth) return 0;
-  const auto& video = platform::Video();
+  if (x >= machine::kScreenWidth) return 0;
+  const auto& video = machine::Video();
   const uint16_t offset = Offset(x, y);
   const int shift = 7 - x % 8;
   uint8_t colour = 0;
@@ -89,14 +89,14 @@ uint8_t GetPixel(uint16_t x, uint16_t y) {
 void DrawHLine(uint16_t x1, uint16_t x2, uint16_t y, uint8_t colour) {
   if (x1 > x2) std::swap(x1, x2);
   const Run run = MakeRun(x1, x2, y);
-  auto& video = platform::Video();
+  auto& video = machine::Video();
   for (int p = 0; p < 4; ++p) {
     auto& plane = video.plane[p];
     const uint8_t fill = (colour >> p) & 1 ? 0xFF : 0x00;
     plane[run.first] = (plane[run.first] & ~run.leftMask) | (fill & run.leftMask);
     if (run.n == 0) continue;
     // Whole middle bytes are plain stores; one memset unless the run wraps.
-    if (run.first + run.n <= platform::kPlaneBytes) {
+    if (run.first + run.n <= machine::kPlaneBytes) {
       std::memset(&plane[run.first + 1u], fill, run.n - 1);
     } else {
       for (uint32_t i = 1; i < run.n; ++i) plane[static_cast<uint16_t>(run.first + i)] = fill;
@@ -177,7 +177,7 @@ void MarkRow(uint16_t kind, uint16_t row) {
 void MaskedHLine(uint16_t x1, uint16_t x2, uint16_t y, uint8_t match, uint8_t newColour) {
   if (x1 > x2) std::swap(x1, x2);
   const Run run = MakeRun(x1, x2, y);
-  auto& video = platform::Video();
+  auto& video = machine::Video();
   for (uint32_t i = 0; i <= run.n; ++i) {
     const uint16_t offset = static_cast<uint16_t>(run.first + i);
     // The colour-compare read: a bit for every pixel whose colour is match.
@@ -196,9 +196,9 @@ void MaskedHLine(uint16_t x1, uint16_t x2, uint16_t y, uint8_t match, uint8_t ne
 void CopyVideo(uint16_t source, uint16_t destination, uint16_t count) {
   // Callers open a batch of copies with SetDrawMode(0, 1).
   assert(drawMode == 1);
-  auto& video = platform::Video();
-  const bool wraps = source + count > platform::kPlaneBytes ||
-                     destination + count > platform::kPlaneBytes;
+  auto& video = machine::Video();
+  const bool wraps = source + count > machine::kPlaneBytes ||
+                     destination + count > machine::kPlaneBytes;
   for (auto& plane : video.plane) {
     if (!wraps) {
       // memmove copies overlapping ranges exactly, as the direction rule does.
@@ -216,7 +216,7 @@ void CopyVideo(uint16_t source, uint16_t destination, uint16_t count) {
 }
 
 void ResetDrawing() {
-  savedVideoMode = platform::kTextMode;
+  savedVideoMode = machine::kTextMode;
   drawMode = 0;
 }
 

@@ -1,5 +1,5 @@
 // The 720x480 16-colour planar graphics mode and its drawing primitives,
-// all working on platform::Video(): rows of 90 bytes, offsets taken as
+// all working on machine::Video(): rows of 90 bytes, offsets taken as
 // 16-bit quantities, the leftmost pixel of a byte in its top bit.
 #pragma once
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos_file.h"
-#include "platform/vga.h"
+#include "machine/dos_file.h"
+#include "machine/vga.h"
 
 namespace display {
 
@@ -34,13 +34,13 @@ void NextPlane() {
 
 // Stores value times, one plane line piece at a time. A plane line ends when
 // the low byte of lineCount reaches bytesPerLine (0 meaning after 256).
-void Emit(platform::VideoMemory& video, uint8_t value, uint32_t times) {
+void Emit(machine::VideoMemory& video, uint8_t value, uint32_t times) {
   while (times > 0) {
     uint32_t left = static_cast<uint8_t>(bytesPerLine - lineCount);
     if (left == 0) left = 256;
     const uint32_t n = std::min(times, left);
     auto& plane = video.plane[kPlaneOfBit[planeBit]];
-    if (writeOffset + n <= platform::kPlaneBytes) {
+    if (writeOffset + n <= machine::kPlaneBytes) {
       std::memset(&plane[writeOffset], value, n);
     } else {
       for (uint32_t i = 0; i < n; ++i) plane[static_cast<uint16_t>(writeOffset + i)] = value;
@@ -64,7 +64,7 @@ void ResetPicture(uint8_t perLine) {
 }
 
 void DecodeChunk(const uint8_t* chunk, uint32_t count) {
-  auto& video = platform::Video();
+  auto& video = machine::Video();
   uint32_t i = 0;
   if (runPending && count > 0) {
     Emit(video, chunk[0], pendingRun);
@@ -98,29 +98,29 @@ void DecodeChunk(const uint8_t* chunk, uint32_t count) {
 
 void DecodePicture(const std::string& fileName, uint32_t offset) {
   constexpr std::string_view kPlace = "DecodePicture";
-  platform::DosFile file;
-  if (platform::OpenFile(fileName.substr(0, 79), file) != 0) return;
-  platform::SeekOrStop(file, offset, kPlace);
+  machine::DosFile file;
+  if (machine::OpenFile(fileName.substr(0, 79), file) != 0) return;
+  machine::SeekOrStop(file, offset, kPlace);
   std::vector<uint8_t> buffer(kPictureChunkBytes);
-  platform::ReadOrStop(file, buffer.data(), kPcxHeaderBytes, kPlace);
+  machine::ReadOrStop(file, buffer.data(), kPcxHeaderBytes, kPlace);
   ResetPicture(buffer[66]);
-  const uint64_t size = platform::SizeOrStop(file, kPlace);
+  const uint64_t size = machine::SizeOrStop(file, kPlace);
   uint64_t position = 0;
   uint32_t done = 0;
   do {
-    if (const int error = platform::BlockRead(file, buffer.data(), kPictureChunkBytes, done); error != 0) {
-      platform::RunErrorFor(error, kPlace, file.name, std::strerror(errno));
+    if (const int error = machine::BlockRead(file, buffer.data(), kPictureChunkBytes, done); error != 0) {
+      machine::RunErrorFor(error, kPlace, file.name, std::strerror(errno));
     }
     DecodeChunk(buffer.data(), done);
-    if (const int error = platform::FilePosition(file, position); error != 0) {
-      platform::RunErrorFor(error, kPlace, file.name, std::strerror(errno));
+    if (const int error = machine::FilePosition(file, position); error != 0) {
+      machine::RunErrorFor(error, kPlace, file.name, std::strerror(errno));
     }
   } while (done != 0 && position < size);
-  platform::CloseOrStop(file, kPlace);
+  machine::CloseOrStop(file, kPlace);
 }
 
 void LoadPicture(const std::string& fileName, uint32_t offset) {
-  if (!platform::FileExists(fileName)) return;
+  if (!machine::FileExists(fileName)) return;
   DecodePicture(fileName, offset);
 }
 

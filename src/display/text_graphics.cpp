@@ -4,7 +4,7 @@
 #include <array>
 
 #include "display/drawing.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace display {
 
@@ -12,9 +12,9 @@ namespace {
 
 uint8_t fontHeight = 16;  // the 8x16 set is current in graphics
 
-const uint8_t* CurrentFont() { return fontHeight == 8 ? platform::Font8x8() : platform::Font8x16(); }
+const uint8_t* CurrentFont() { return fontHeight == 8 ? machine::Font8x8() : machine::Font8x16(); }
 
-uint16_t RowOffset(uint32_t y) { return static_cast<uint16_t>(y * platform::kRowBytes); }
+uint16_t RowOffset(uint32_t y) { return static_cast<uint16_t>(y * machine::kRowBytes); }
 
 // All eight bits set when bit p of colour is set.
 uint8_t PlaneMask(uint8_t colour, int p) { return (colour >> p) & 1 ? 0xFF : 0x00; }
@@ -22,7 +22,7 @@ uint8_t PlaneMask(uint8_t colour, int p) { return (colour >> p) & 1 ? 0xFF : 0x0
 // Paints the pixels of one byte: glyph bits in foreground, the others in
 // background, or left as they are when transparent.
 void PaintByte(uint16_t offset, uint8_t glyph, uint8_t foreground, uint8_t background, bool opaque) {
-  auto& video = platform::Video();
+  auto& video = machine::Video();
   for (int p = 0; p < 4; ++p) {
     uint8_t& b = video.plane[p][offset];
     const uint8_t rest = opaque ? PlaneMask(background, p) : b;
@@ -73,7 +73,7 @@ void DrawCellRow(uint16_t column, uint16_t row, const uint8_t* cells) {
     const uint8_t a = cells[2 * k + 1];
     const uint16_t cell = static_cast<uint16_t>(top + column + 5 + k);
     for (uint16_t j = 0; j < fontHeight; ++j) {
-      PaintByte(static_cast<uint16_t>(cell + j * platform::kRowBytes), font[c * fontHeight + j], a & 0x0F,
+      PaintByte(static_cast<uint16_t>(cell + j * machine::kRowBytes), font[c * fontHeight + j], a & 0x0F,
                 a >> 4, true);
     }
   }

@@ -4,7 +4,7 @@
 
 #include "display/drawing.h"
 #include "input/mouse.h"
-#include "platform/host.h"
+#include "machine/waits.h"
 
 namespace input {
 
@@ -50,7 +50,7 @@ uint8_t PressButton(const ButtonRect& rect, uint8_t value) {
       inside = now;
     }
     if (PollMouse() == 0) break;
-    platform::WaitForEvent();
+    machine::WaitForEvent();
   }
   DrawRaised(rect);
   return inside ? value : 0;

@@ -1,6 +1,6 @@
 // The reader's calls into the mouse driver.
 #include "input/mouse.h"
-#include "platform/mouse_driver.h"
+#include "machine/mouse_driver.h"
 
 namespace input {
 
@@ -18,27 +18,27 @@ const CursorShape DriverCursorShape{
     0};
 
 void SetPointerShape(const CursorShape& shape) {
-  platform::MouseSetGraphicsCursor(shape.hotX, shape.hotY, shape.masks.data());
+  machine::MouseSetGraphicsCursor(shape.hotX, shape.hotY, shape.masks.data());
 }
 
-uint16_t MouseX() { return platform::MouseGetState().x; }
+uint16_t MouseX() { return machine::MouseGetState().x; }
 
-uint16_t MouseY() { return platform::MouseGetState().y; }
+uint16_t MouseY() { return machine::MouseGetState().y; }
 
 uint8_t PollMouse() {
-  const uint8_t buttons = static_cast<uint8_t>(platform::MouseGetState().buttons & 0xFF);
+  const uint8_t buttons = static_cast<uint8_t>(machine::MouseGetState().buttons & 0xFF);
   TrackPointer();
   return buttons;
 }
 
-void SetMousePosition(uint16_t x, uint16_t y) { platform::MouseSetPosition(x, y); }
+void SetMousePosition(uint16_t x, uint16_t y) { machine::MouseSetPosition(x, y); }
 
 void SetMouseXRange(uint16_t minimum, uint16_t maximum) {
-  if (MousePresent) platform::MouseSetXRange(minimum, maximum);
+  if (MousePresent) machine::MouseSetXRange(minimum, maximum);
 }
 
 void SetMouseYRange(uint16_t minimum, uint16_t maximum) {
-  if (MousePresent) platform::MouseSetYRange(minimum, maximum);
+  if (MousePresent) machine::MouseSetYRange(minimum, maximum);
 }
 
 }  // namespace input

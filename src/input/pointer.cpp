@@ -2,7 +2,7 @@
 // with the colours under it kept for erasing.
 #include "display/drawing.h"
 #include "input/mouse.h"
-#include "platform/mouse_driver.h"
+#include "machine/mouse_driver.h"
 
 namespace input {
 
@@ -67,8 +67,8 @@ void ClearSave() {
 }  // namespace
 
 void MouseReset() {
-  platform::MouseDriverReset();
-  platform::MouseSoftwareReset();
+  machine::MouseDriverReset();
+  machine::MouseSoftwareReset();
   ClearSave();
 }
 

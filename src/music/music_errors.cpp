@@ -4,7 +4,7 @@
 
 #include "display/drawing.h"
 #include "music/music_playback.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace music {
 
@@ -55,10 +55,10 @@ std::string_view Lookup(const CodeText (&table)[N], uint8_t code, std::string_vi
 
 [[noreturn]] void Report(std::string_view prefix, std::string_view text) {
   display::RestoreVideoMode();
-  platform::ConsoleWriteLine("DMF-Error:");
-  platform::ConsoleWriteLine(std::string(prefix) + std::string(text));
-  platform::ConsoleWriteLine("");
-  platform::PlayerDone();
+  machine::ConsoleWriteLine("DMF-Error:");
+  machine::ConsoleWriteLine(std::string(prefix) + std::string(text));
+  machine::ConsoleWriteLine("");
+  machine::PlayerDone();
   std::exit(1);
 }
 

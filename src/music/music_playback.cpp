@@ -24,8 +24,8 @@ uint8_t OptionNumber(int field, int option) {
 
 }  // namespace
 
-platform::PlayerConfig PlayerConfigFrom(const setup::SoundSettings& s) {
-  platform::PlayerConfig c{};
+machine::PlayerConfig PlayerConfigFrom(const setup::SoundSettings& s) {
+  machine::PlayerConfig c{};
   c.device = static_cast<uint8_t>(s.deviceIndex - 1);
   c.port = static_cast<uint16_t>(kPortBase + kPortStep * s.portIndex);
   c.irq = OptionNumber(setup::kIrqField, s.irqIndex);
@@ -39,24 +39,24 @@ platform::PlayerConfig PlayerConfigFrom(const setup::SoundSettings& s) {
 
 void StartMusic(const std::string& musicFile) {
   const setup::SoundSettings& settings = setup::Settings();
-  platform::PlayerInit(PlayerConfigFrom(settings));
+  machine::PlayerInit(PlayerConfigFrom(settings));
   uint8_t error = 0;
   uint8_t state = 0;
-  platform::PlayerStatus(error, state);
+  machine::PlayerStatus(error, state);
   ReportPlayerError(error);
-  platform::PlayerSetVolume(settings.volume);
-  ReportLoadError(platform::PlayerLoad(musicFile));
-  platform::PlayerStart();
-  platform::PlayerStatus(error, state);
+  machine::PlayerSetVolume(settings.volume);
+  ReportLoadError(machine::PlayerLoad(musicFile));
+  machine::PlayerStart();
+  machine::PlayerStatus(error, state);
   ReportPlayerError(error);
 }
 
 void StopMusic() {
-  platform::PlayerStop();
-  platform::PlayerFreeModule();
-  platform::PlayerDone();
+  machine::PlayerStop();
+  machine::PlayerFreeModule();
+  machine::PlayerDone();
 }
 
-void SetMusicVolume(uint8_t volume) { platform::PlayerSetVolume(volume); }
+void SetMusicVolume(uint8_t volume) { machine::PlayerSetVolume(volume); }
 
 }  // namespace music

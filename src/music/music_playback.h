@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sound_system.h"
+#include "machine/sound_system.h"
 #include "setup/settings_record.h"
 
 namespace music {
@@ -27,7 +27,7 @@ void ReportPlayerError(uint8_t code);
 void ReportLoadError(uint8_t code);
 
 // The configuration block StartMusic fills from the settings.
-platform::PlayerConfig PlayerConfigFrom(const setup::SoundSettings& settings);
+machine::PlayerConfig PlayerConfigFrom(const setup::SoundSettings& settings);
 
 // The reports' texts (code page 437) for a code.
 std::string_view PlayerErrorText(uint8_t code);

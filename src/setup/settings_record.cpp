@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/dos_file.h"
+#include "machine/dos_file.h"
 
 namespace setup {
 namespace {
@@ -35,11 +35,11 @@ bool HoldsValidSettings(const RecordBytes& bytes) {
 
 // Reads the last 13 bytes; false when the file is shorter, too large for the
 // record's place to be addressed, or a step fails.
-bool ReadTail(platform::DosFile& file, uint64_t size, RecordBytes& bytes) {
+bool ReadTail(machine::DosFile& file, uint64_t size, RecordBytes& bytes) {
   uint32_t done = 0;
-  return size >= kSetupRecordBytes && size <= platform::kMaxAddressableBytes &&
-         platform::FileSeek(file, size - kSetupRecordBytes) == 0 &&
-         platform::BlockRead(file, bytes.data(), kSetupRecordBytes, done) == 0 && done == kSetupRecordBytes;
+  return size >= kSetupRecordBytes && size <= machine::kMaxAddressableBytes &&
+         machine::FileSeek(file, size - kSetupRecordBytes) == 0 &&
+         machine::BlockRead(file, bytes.data(), kSetupRecordBytes, done) == 0 && done == kSetupRecordBytes;
 }
 
 RecordBytes RecordOf(const SoundSettings& s) {
@@ -54,10 +54,10 @@ RecordBytes RecordOf(const SoundSettings& s) {
   return record;
 }
 
-bool WriteAt(platform::DosFile& file, uint64_t at, const RecordBytes& bytes) {
+bool WriteAt(machine::DosFile& file, uint64_t at, const RecordBytes& bytes) {
   uint32_t done = 0;
-  return platform::FileSeek(file, at) == 0 &&
-         platform::BlockWrite(file, bytes.data(), kSetupRecordBytes, done) == 0 && done == kSetupRecordBytes;
+  return machine::FileSeek(file, at) == 0 &&
+         machine::BlockWrite(file, bytes.data(), kSetupRecordBytes, done) == 0 && done == kSetupRecordBytes;
 }
 
 }  // namespace
@@ -67,12 +67,12 @@ SoundSettings& Settings() { return settings; }
 void ResetSettings() { settings = kInitialSettings; }
 
 void ReadSetupRecord(std::string_view programPath) {
-  platform::DosFile file;
-  if (platform::OpenFile(programPath, file) != 0) return;
+  machine::DosFile file;
+  if (machine::OpenFile(programPath, file) != 0) return;
   uint64_t size = 0;
   RecordBytes bytes{};
-  const bool read = platform::FileSize(file, size) == 0 && ReadTail(file, size, bytes);
-  if (platform::CloseFile(file) != 0 || !read) return;
+  const bool read = machine::FileSize(file, size) == 0 && ReadTail(file, size, bytes);
+  if (machine::CloseFile(file) != 0 || !read) return;
   // A recognised record with fields outside the tables would make the form and
   // the player index past their options; it is ignored as a whole.
   if (!IsSetupRecord(bytes) || !HoldsValidSettings(bytes)) return;
@@ -83,18 +83,18 @@ void ReadSetupRecord(std::string_view programPath) {
 // that fails part way puts the file back as it was, so that no piece of a
 // record is left behind.
 void WriteSetupRecord(std::string_view programPath) {
-  platform::DosFile file;
-  if (platform::OpenFileReadWrite(programPath, file) != 0) return;
+  machine::DosFile file;
+  if (machine::OpenFileReadWrite(programPath, file) != 0) return;
   uint64_t size = 0;
   RecordBytes old{};
-  if (platform::FileSize(file, size) == 0 && size <= platform::kMaxAddressableBytes) {
+  if (machine::FileSize(file, size) == 0 && size <= machine::kMaxAddressableBytes) {
     if (ReadTail(file, size, old) && IsSetupRecord(old)) {
       if (!WriteAt(file, size - kSetupRecordBytes, RecordOf(settings))) WriteAt(file, size - kSetupRecordBytes, old);
-    } else if (size + kSetupRecordBytes <= platform::kMaxAddressableBytes) {
-      if (!WriteAt(file, size, RecordOf(settings))) platform::FileTruncate(file, size);
+    } else if (size + kSetupRecordBytes <= machine::kMaxAddressableBytes) {
+      if (!WriteAt(file, size, RecordOf(settings))) machine::FileTruncate(file, size);
     }
   }
-  platform::CloseFile(file);
+  machine::CloseFile(file);
 }
 
 }  // namespace setup

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "machine/keyboard.h"
 #include "setup/settings_record.h"
 #include "setup/setup_screen.h"
 
@@ -14,8 +14,8 @@ namespace {
 // extended key, so that an arrow is never mistaken for a letter.
 constexpr int kExtended = 256;
 constexpr int kEnter = 13, kEsc = 27, kBackspace = 8;
-constexpr int kLeft = kExtended + platform::kScanLeft, kRight = kExtended + platform::kScanRight;
-constexpr int kUp = kExtended + platform::kScanUp, kDown = kExtended + platform::kScanDown;
+constexpr int kLeft = kExtended + machine::kScanLeft, kRight = kExtended + machine::kScanRight;
+constexpr int kUp = kExtended + machine::kScanUp, kDown = kExtended + machine::kScanDown;
 
 struct Button {
   std::string_view text;
@@ -41,8 +41,8 @@ constexpr Preset kPresets[] = {{2, 44000, 128}, {3, 22000, 255}, {4, 22000, 255}
 constexpr uint8_t kNoDevice = 1;
 
 int ReadSetupKey() {
-  const uint8_t code = platform::ReadKey();
-  return code == 0 ? kExtended + platform::ReadKey() : code;
+  const uint8_t code = machine::ReadKey();
+  return code == 0 ? kExtended + machine::ReadKey() : code;
 }
 
 bool EndsField(int key) { return key == kEnter || key == kEsc || key == kBackspace; }

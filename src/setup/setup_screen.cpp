@@ -15,13 +15,13 @@ constexpr uint8_t kFrequencyRow = 11, kVolumeRow = 13;
 }  // namespace
 
 void WriteTextAt(uint8_t column, uint8_t row, uint8_t colour, std::string_view text) {
-  platform::TextSetAttribute(colour);
-  platform::TextGotoXY(column, row);
-  platform::TextWrite(text);
+  machine::TextSetAttribute(colour);
+  machine::TextGotoXY(column, row);
+  machine::TextWrite(text);
 }
 
 void ShowSetupScreen() {
-  std::copy(SetupScreenPage.begin(), SetupScreenPage.end(), platform::Text().mem.begin());
+  std::copy(SetupScreenPage.begin(), SetupScreenPage.end(), machine::Text().mem.begin());
 }
 
 void ShowSetupValues() {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace setup {
 
@@ -16,7 +16,7 @@ constexpr uint8_t kChosenColour = 14;  // yellow on black: the stored option
 constexpr uint8_t kFocusColour = 31;   // bright white on blue: under the cursor
 
 // The whole static form as an 80x25 text page (character, attribute per cell).
-extern const std::array<uint8_t, platform::kTextPageBytes> SetupScreenPage;
+extern const std::array<uint8_t, machine::kTextPageBytes> SetupScreenPage;
 
 // Copies SetupScreenPage to the visible text screen.
 void ShowSetupScreen();

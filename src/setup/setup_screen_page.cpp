@@ -8,7 +8,7 @@
 namespace setup {
 namespace {
 
-using Page = std::array<uint8_t, platform::kTextPageBytes>;
+using Page = std::array<uint8_t, machine::kTextPageBytes>;
 
 constexpr uint8_t kFrameColour = 8;   // dark grey
 constexpr uint8_t kLabelColour = 10;  // light green

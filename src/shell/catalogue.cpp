@@ -1,6 +1,6 @@
 #include "shell/catalogue.h"
 
-#include "platform/dos_file.h"
+#include "machine/dos_file.h"
 #include "shell/startup.h"
 
 namespace shell {
@@ -16,7 +16,7 @@ constexpr size_t kListedNameLength = 10;
 
 void FillList(LabelList& list, std::string_view dir, std::string_view pattern) {
   if (list.count != 0) return;
-  for (const auto& name : platform::FindFiles(dir, pattern)) {
+  for (const auto& name : machine::FindFiles(dir, pattern)) {
     if (list.count >= kMaxLabels) break;
     if (name.size() != kListedNameLength || !IsIssueNumber(std::string_view(name).substr(2, 4))) continue;
     list.labels[++list.count] = MakeIssueLabel(name);

@@ -6,7 +6,7 @@
 #include "input/buttons.h"
 #include "input/mouse.h"
 #include "music/music_playback.h"
-#include "platform/keyboard.h"
+#include "machine/keyboard.h"
 #include "setup/settings_record.h"
 #include "shell/main_menu.h"
 
@@ -64,8 +64,8 @@ void RunVolumePanel() {
     const uint8_t before = volume;
     if (code == 0) {
       code = input::WaitInput();
-      if (code == platform::kScanUp) VolumeUp(volume);
-      if (code == platform::kScanDown) VolumeDown(volume);
+      if (code == machine::kScanUp) VolumeUp(volume);
+      if (code == machine::kScanDown) VolumeDown(volume);
     } else if (code == kLeftButton) {
       for (uint8_t entry = kVolumeClose; entry <= kVolumeDown; ++entry) {
         if (!input::PointerInRect(PanelButtons[entry])) continue;

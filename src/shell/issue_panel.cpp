@@ -12,8 +12,8 @@
 #include "input/buttons.h"
 #include "input/mouse.h"
 #include "music/music_playback.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "host/host.h"
+#include "machine/keyboard.h"
 #include "shell/catalogue.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
@@ -37,8 +37,8 @@ struct PanelList {
   const char* extension;
 };
 constexpr std::array<PanelList, 2> PanelLists{{
-    {267, 2, kMusicList, platform::kScanUp, platform::kScanDown, ".002"},
-    {352, 3, kIssueList, platform::kScanPgUp, platform::kScanPgDn, ".003"},
+    {267, 2, kMusicList, machine::kScanUp, machine::kScanDown, ".002"},
+    {352, 3, kIssueList, machine::kScanPgUp, machine::kScanPgDn, ".003"},
 }};
 constexpr size_t kMusicColumn = 0, kIssueColumn = 1;
 
@@ -49,10 +49,10 @@ struct PanelButton {
   uint8_t scan;
 };
 constexpr std::array<PanelButton, 6> IssuePanelButtons{{
-    {{427, 224, 448, 245}, 0, platform::kScanUp},
-    {{453, 224, 474, 245}, 0, platform::kScanDown},
-    {{427, 275, 448, 296}, 0, platform::kScanPgUp},
-    {{453, 275, 474, 296}, 0, platform::kScanPgDn},
+    {{427, 224, 448, 245}, 0, machine::kScanUp},
+    {{453, 224, 474, 245}, 0, machine::kScanDown},
+    {{427, 275, 448, 296}, 0, machine::kScanPgUp},
+    {{453, 275, 474, 296}, 0, machine::kScanPgDn},
     {{428, 306, 473, 327}, kEnter, 0},
     {{428, 337, 473, 358}, kEsc, 0},
 }};
@@ -192,7 +192,7 @@ bool RunIssuePanel() {
   display::FillBox(530, 10, 610, 32, 1);
   const std::string label = Label(PanelLists[kIssueColumn], cursors[kIssueColumn].index);
   content::DrawHeadline(530, 10, 4, 12, label, false);
-  platform::HostSetTitleDetail(label);
+  host::HostSetTitleDetail(label);
   return true;
 }
 

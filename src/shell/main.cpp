@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/demo_magazine.h"
-#include "platform/dos_file.h"
-#include "platform/host.h"
-#include "platform/magazine_archive.h"
-#include "platform/screenshot.h"
-#include "platform/sound_system.h"
+#include "library/demo_magazine.h"
+#include "machine/dos_file.h"
+#include "host/host.h"
+#include "library/magazine_archive.h"
+#include "host/screenshot.h"
+#include "machine/sound_system.h"
 #include "shell/startup.h"
 
 namespace {
@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "  --version           show the version and exit\n";
 
 struct CommandLine {
-  platform::HostOptions host;
+  host::HostOptions host;
   std::string magazine;
   bool demo = false;
 };
@@ -58,7 +58,7 @@ int UsageError(const std::string& message) {
 // started, before it changes into the magazine directory; where that is
 // deeper than the system's path limit, they stay as given.
 std::string Absolute(const std::string& path) {
-  if (platform::CurrentDirectoryPath(path.size()) == "./") return path;
+  if (machine::CurrentDirectoryPath(path.size()) == "./") return path;
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
   return ec ? path : absolute.string();
@@ -68,12 +68,12 @@ std::string Absolute(const std::string& path) {
 int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   struct ValueOption {
     std::string_view name;
-    std::string platform::HostOptions::*field;
+    std::string host::HostOptions::*field;
   };
   static const ValueOption kValueOptions[] = {
-      {"--script", &platform::HostOptions::scriptPath},
-      {"--snap-dir", &platform::HostOptions::snapDir},
-      {"--record", &platform::HostOptions::recordPath},
+      {"--script", &host::HostOptions::scriptPath},
+      {"--snap-dir", &host::HostOptions::snapDir},
+      {"--record", &host::HostOptions::recordPath},
   };
   bool optionsEnded = false;
   std::optional<std::string> dir;
@@ -104,7 +104,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       const std::string value = arg == "--scale" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(8));
       char* end = nullptr;
       const long scale = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || scale < 1 || scale > platform::kMaxWindowScale) {
+      if (value.empty() || *end != '\0' || scale < 1 || scale > host::kMaxWindowScale) {
         return UsageError("option '--scale' needs a whole number from 1 to 8");
       }
       line.host.scale = static_cast<int>(scale);
@@ -131,7 +131,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   // Snapshots land where the program was started unless told otherwise.
   if (line.host.snapDir.empty()) line.host.snapDir = Absolute(".");
   // Screenshots go to the user's pictures folder, else where the program was started.
-  line.host.screenshotDir = platform::PicturesDir();
+  line.host.screenshotDir = host::PicturesDir();
   if (line.host.screenshotDir.empty()) line.host.screenshotDir = Absolute(".");
   return -1;
 }
@@ -153,7 +153,7 @@ void ChangeDirectory(const std::string& dir, std::error_code& ec) {
 // -1 to go on, or the exit code to end with.
 int ChooseDemo(CommandLine& line) {
   std::string note, error;
-  const std::filesystem::path dir = platform::PrepareDemo(note, error);
+  const std::filesystem::path dir = library::PrepareDemo(note, error);
   if (!note.empty()) std::fprintf(stderr, "torvex: %s\n", note.c_str());
   if (dir.empty()) {
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
@@ -166,7 +166,7 @@ int ChooseDemo(CommandLine& line) {
 // Changes into the folder the magazine is read from (unpacking an archive
 // first); returns -1 to go on, or the exit code to end with.
 int EnterMagazine(CommandLine& line) {
-  line.host.title = platform::MagazineName(line.magazine);
+  line.host.title = library::MagazineName(line.magazine);
   if (line.magazine.empty()) return -1;
   // A folder whose path is longer than the system takes at once can only be
   // entered a directory at a time; it is never an archive.
@@ -175,7 +175,7 @@ int EnterMagazine(CommandLine& line) {
   if (!ec) return -1;
   std::string error;
   std::vector<std::string> notes;
-  const std::filesystem::path dir = platform::OpenMagazine(line.magazine, error, notes);
+  const std::filesystem::path dir = library::OpenMagazine(line.magazine, error, notes);
   // A refused archive gets its one message; what was left out matters only when it opens.
   if (dir.empty()) {
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
@@ -205,10 +205,10 @@ int main(int argc, char** argv) {
     code = shell::RunProgram(line.host);
   } catch (const std::bad_alloc&) {
     std::fputs("torvex: out of memory\n", stderr);
-    platform::RunError(platform::kErrHeapExhausted, "RunProgram");
+    machine::RunError(machine::kErrHeapExhausted, "RunProgram");
   }
   // A recording that could not be written has been reported; the run failed
   // unless it already ends with a code of its own.
-  if (code == 0 && platform::AudioRecordingFailed()) code = kFailure;
+  if (code == 0 && machine::AudioRecordingFailed()) code = kFailure;
   return code;
 }

@@ -11,8 +11,8 @@
 #include "display/text_graphics.h"
 #include "input/buttons.h"
 #include "input/mouse.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "host/host.h"
+#include "machine/keyboard.h"
 #include "shell/catalogue.h"
 #include "shell/info_panels.h"
 #include "shell/issue_panel.h"
@@ -37,14 +37,14 @@ struct MainButton {
 };
 constexpr uint16_t kButtonTop = 454, kButtonBottom = 475, kButtonWidth = 22;
 constexpr std::array<MainButton, 9> MainButtons{{
-    {371, 0, platform::kScanPgUp},
-    {403, 0, platform::kScanPgDn},
-    {442, 0, platform::kScanUp},
-    {474, 0, platform::kScanDown},
+    {371, 0, machine::kScanPgUp},
+    {403, 0, machine::kScanPgDn},
+    {442, 0, machine::kScanUp},
+    {474, 0, machine::kScanDown},
     {506, kEnter, 0},
-    {538, 0, platform::kScanAltN},
-    {578, 0, platform::kScanAltV},
-    {610, 0, platform::kScanAltC},
+    {538, 0, machine::kScanAltN},
+    {578, 0, machine::kScanAltV},
+    {610, 0, machine::kScanAltC},
     {642, kEsc, 0},
 }};
 
@@ -114,13 +114,13 @@ void ChangeIssue() {
 
 void DoExtendedKey(uint8_t scan) {
   switch (scan) {
-    case platform::kScanUp: CursorUp(); break;
-    case platform::kScanDown: CursorDown(); break;
-    case platform::kScanPgUp: PageBack(); break;
-    case platform::kScanPgDn: PageForward(); break;
-    case platform::kScanAltC: RunInfoPanel(); break;
-    case platform::kScanAltV: RunVolumePanel(); break;
-    case platform::kScanAltN: ChangeIssue(); break;
+    case machine::kScanUp: CursorUp(); break;
+    case machine::kScanDown: CursorDown(); break;
+    case machine::kScanPgUp: PageBack(); break;
+    case machine::kScanPgDn: PageForward(); break;
+    case machine::kScanAltC: RunInfoPanel(); break;
+    case machine::kScanAltV: RunVolumePanel(); break;
+    case machine::kScanAltN: ChangeIssue(); break;
     default: break;
   }
 }
@@ -166,7 +166,7 @@ void ShowMainScreen(const std::string& issueFile) {
   display::LoadPicture("TORVEX.EXE", display::PictureOffset);
   content::OpenIssue(issueFile);
   content::DrawHeadline(kLabelX, kLabelY, kTitleFirst, kTitleSecond, MakeIssueLabel(issueFile), false);
-  platform::HostSetTitleDetail(MakeIssueLabel(issueFile));
+  host::HostSetTitleDetail(MakeIssueLabel(issueFile));
   DrawArticleList();
   display::ScreenOn();
 }

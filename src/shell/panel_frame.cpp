@@ -2,7 +2,7 @@
 // copies of whole byte columns between the screen and the off-screen rows.
 #include "display/drawing.h"
 #include "input/mouse.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 #include "shell/issue_panel.h"
 #include "shell/main_menu.h"
 
@@ -13,7 +13,7 @@ namespace {
 constexpr uint8_t kMainScreenArea = 1;
 
 uint16_t Offset(uint16_t row, uint16_t column) {
-  return static_cast<uint16_t>(row * platform::kRowBytes + column);
+  return static_cast<uint16_t>(row * machine::kRowBytes + column);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "display/drawing.h"
 #include "input/mouse.h"
 #include "music/music_playback.h"
-#include "platform/dos_file.h"
-#include "platform/host.h"
-#include "platform/vga.h"
+#include "machine/dos_file.h"
+#include "host/host.h"
+#include "machine/vga.h"
 #include "setup/settings_record.h"
 #include "setup/setup_screen.h"
 #include "shell/exit_screen.h"
@@ -54,7 +54,7 @@ bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= '
 
 // The first entry matching pattern whose characters 3 to 6 are a number.
 bool FindNumberedFile(std::string_view pattern, std::string& found) {
-  for (const auto& name : platform::FindFiles("", pattern)) {
+  for (const auto& name : machine::FindFiles("", pattern)) {
     if (IsIssueNumber(std::string_view(name).substr(2, 4))) {
       found = name;
       return true;
@@ -89,7 +89,7 @@ bool IsIssueNumber(std::string_view text) {
 }
 
 bool CheckFiles() {
-  if (platform::FindFiles("", kFontFile).empty()) return false;
+  if (machine::FindFiles("", kFontFile).empty()) return false;
   std::string music, issue;
   if (!FindNumberedFile(kMusicPattern, music)) return false;
   currentMusicFile = music;
@@ -99,35 +99,35 @@ bool CheckFiles() {
 }
 
 void ShowMissingFiles() {
-  for (const auto line : kMissingFilesMessage) platform::ConsoleWriteLine(line);
+  for (const auto line : kMissingFilesMessage) machine::ConsoleWriteLine(line);
 }
 
 void LocateProgramFile() {
-  const auto found = platform::FindFiles("", kProgramFile);
+  const auto found = machine::FindFiles("", kProgramFile);
   const std::string name = found.empty() ? std::string(kProgramFile) : found.front();
-  programDir = platform::CurrentDirectoryPath(name.size());
+  programDir = machine::CurrentDirectoryPath(name.size());
   programPath = programDir + name;
 }
 
-int RunProgram(const platform::HostOptions& options) {
+int RunProgram(const host::HostOptions& options) {
   if (!CheckFiles()) {
     ShowMissingFiles();
     return 0;
   }
   LocateProgramFile();
   std::string error;
-  if (!platform::HostStart(options, error)) {
+  if (!host::HostStart(options, error)) {
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
     return 1;
   }
-  platform::TextClear();
+  machine::TextClear();
   setup::ReadSetupRecord(programPath);
   setup::ShowSetupScreen();
   setup::ShowSetupValues();
   if (!setup::RunSetupDialog()) {
-    platform::TextSetAttribute(7);
-    platform::TextClear();
-    platform::HostStop();
+    machine::TextSetAttribute(7);
+    machine::TextClear();
+    host::HostStop();
     return 1;
   }
   setup::WriteSetupRecord(programPath);
@@ -146,10 +146,10 @@ int RunProgram(const platform::HostOptions& options) {
   content::FreeHeadlineFont();
   display::RestoreVideoMode();
   ShowExitScreen(currentIssueFile);
-  platform::WaitForDismiss();
-  platform::HostStop();
+  host::WaitForDismiss();
+  host::HostStop();
   // The end page stays above the prompt once the window has gone.
-  if (platform::StdoutIsTerminal()) std::fputs(EndPageAnsi().c_str(), stdout);
+  if (host::StdoutIsTerminal()) std::fputs(EndPageAnsi().c_str(), stdout);
   return 0;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace shell {
 
@@ -35,7 +35,7 @@ void ShowMissingFiles();
 void LocateProgramFile();
 
 // Runs the reader in the current directory; returns the exit code.
-int RunProgram(const platform::HostOptions& options);
+int RunProgram(const host::HostOptions& options);
 
 // The four names back to empty, for tests.
 void ResetStartup();

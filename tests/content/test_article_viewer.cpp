@@ -8,8 +8,9 @@
 #include "display/drawing.h"
 #include "display/text_graphics.h"
 #include "formats/issue_writer.h"
-#include "platform/host.h"
-#include "platform/vga.h"
+#include "host/host.h"
+#include "machine/waits.h"
+#include "machine/vga.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,7 +29,7 @@ content::TextPage RandomPage(uint32_t seed) {
 // True when the window (x 40..679, y 40..239) shows page cell for cell in
 // the 8x8 set.
 ::testing::AssertionResult WindowShows(const content::TextPage& page) {
-  const uint8_t* font = platform::Font8x8();
+  const uint8_t* font = machine::Font8x8();
   for (int r = 0; r < 25; ++r) {
     for (int c = 0; c < 80; ++c) {
       const uint8_t ch = page[r * 160 + 2 * c];
@@ -52,8 +53,8 @@ content::TextPage RandomPage(uint32_t seed) {
 class ArticleViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetHost();
-    platform::ResetVga();
+    host::ResetHost();
+    machine::ResetVga();
     display::ResetDrawing();
     display::ResetTextGraphics();
     content::ResetArticleIndex();
@@ -85,12 +86,12 @@ TEST_F(ArticleViewerTest, TitlePageThenPagingForwardAndBack) {
   EXPECT_TRUE(WindowShows(issue.titlePage));
   EXPECT_EQ(0, content::ShownPages());
   EXPECT_EQ(16, display::TextFontHeight());
-  EXPECT_EQ(0u, platform::ClockMilliseconds());  // the title page comes at once
+  EXPECT_EQ(0u, machine::ClockMilliseconds());  // the title page comes at once
 
   content::ShowArticle("QX0195.003", 1);
   EXPECT_TRUE(WindowShows(issue.articles[0].pages[0]));
   // One text row per frame: the 25th retrace at 59.15 Hz is 422.65 ms in.
-  EXPECT_EQ(422u, platform::ClockMilliseconds());
+  EXPECT_EQ(422u, machine::ClockMilliseconds());
   EXPECT_EQ(3, content::ShownPages());
   EXPECT_EQ(1, content::CurrentPage());
   EXPECT_EQ(16, display::TextFontHeight());
@@ -101,10 +102,10 @@ TEST_F(ArticleViewerTest, TitlePageThenPagingForwardAndBack) {
     EXPECT_TRUE(WindowShows(issue.articles[0].pages[page - 1])) << page;
   }
   // On the last page nothing changes, not even the character set.
-  const platform::VideoMemory last = platform::Video();
+  const machine::VideoMemory last = machine::Video();
   content::NextPage("QX0195.003", 1);
   EXPECT_EQ(3, content::CurrentPage());
-  EXPECT_TRUE(last.plane == platform::Video().plane);
+  EXPECT_TRUE(last.plane == machine::Video().plane);
   EXPECT_EQ(16, display::TextFontHeight());
 
   for (const int page : {2, 1}) {
@@ -112,10 +113,10 @@ TEST_F(ArticleViewerTest, TitlePageThenPagingForwardAndBack) {
     EXPECT_EQ(page, content::CurrentPage());
     EXPECT_TRUE(WindowShows(issue.articles[0].pages[page - 1])) << page;
   }
-  const platform::VideoMemory first = platform::Video();
+  const machine::VideoMemory first = machine::Video();
   content::PreviousPage("QX0195.003", 1);
   EXPECT_EQ(1, content::CurrentPage());
-  EXPECT_TRUE(first.plane == platform::Video().plane);
+  EXPECT_TRUE(first.plane == machine::Video().plane);
   EXPECT_EQ(16, display::TextFontHeight());
 }
 
@@ -147,17 +148,17 @@ TEST_F(ArticleViewerTest, ShortArticlesAndArticleNumbersWithoutEntry) {
   content::OpenIssue("QX0195.003");
 
   content::ShowArticle("QX0195.003", 2);
-  const platform::VideoMemory shown = platform::Video();
+  const machine::VideoMemory shown = machine::Video();
   content::NextPage("QX0195.003", 2);
   content::PreviousPage("QX0195.003", 2);
   EXPECT_EQ(1, content::ShownPages());
   EXPECT_EQ(1, content::CurrentPage());
-  EXPECT_TRUE(shown.plane == platform::Video().plane);
+  EXPECT_TRUE(shown.plane == machine::Video().plane);
 
   // No entry 0 or 101: nothing is read or drawn.
   content::ShowArticle("QX0195.003", 0);
   content::ShowArticle("QX0195.003", 101);
-  EXPECT_TRUE(shown.plane == platform::Video().plane);
+  EXPECT_TRUE(shown.plane == machine::Video().plane);
   EXPECT_EQ(1, content::ShownPages());
 
   // A page count of 0: the page at its start offset (here the end page) comes in.

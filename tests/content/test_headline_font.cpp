@@ -7,7 +7,7 @@
 #include "content/headline_font.h"
 #include "display/drawing.h"
 #include "formats/glyph_sheet.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct Placed {
 class HeadlineFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetVga();
+    machine::ResetVga();
     content::ResetHeadlineFont();
     sheet_ = RandomSheet();
     dir_.Write("TORVEX.002", sheet_);
@@ -44,15 +44,15 @@ class HeadlineFontTest : public ::testing::Test {
 
   // The screen after drawing the given glyphs one by one on a blank screen,
   // the pixels from x left to right only.
-  static platform::VideoMemory Expected(const std::vector<Placed>& glyphs, uint16_t y, uint16_t left = 0,
+  static machine::VideoMemory Expected(const std::vector<Placed>& glyphs, uint16_t y, uint16_t left = 0,
                                         uint16_t right = 0xFFFF) {
-    platform::ResetVga();
+    machine::ResetVga();
     for (const Placed& g : glyphs) {
       const tools::GlyphCell cell = tools::GlyphCellOf(g.position);
       content::DrawGlyphWithin(g.x, y, cell.x - 1, cell.y - 1, 4, 12, left, right);
     }
-    platform::VideoMemory expected = platform::Video();
-    platform::ResetVga();
+    machine::VideoMemory expected = machine::Video();
+    machine::ResetVga();
     return expected;
   }
 
@@ -61,7 +61,7 @@ class HeadlineFontTest : public ::testing::Test {
 };
 
 TEST_F(HeadlineFontTest, DrawGlyphPaintsTheTwoSheetValues) {
-  platform::Video().plane[1].fill(0xFF);  // colour 2 everywhere
+  machine::Video().plane[1].fill(0xFF);  // colour 2 everywhere
   const tools::GlyphCell cell = tools::GlyphCellOf(17);
   content::DrawGlyph(100, 50, cell.x - 1, cell.y - 1, 4, 12);
   for (int y = 49; y <= 74; ++y) {
@@ -98,10 +98,10 @@ TEST_F(HeadlineFontTest, CharactersBecomeGlyphsAndAdvances) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const platform::VideoMemory expected = Expected(c.glyphs, 100);
+    const machine::VideoMemory expected = Expected(c.glyphs, 100);
     content::DrawHeadline(30, 100, 4, 12, c.text, false);
-    ASSERT_TRUE(expected.plane == platform::Video().plane);
-    platform::ResetVga();
+    ASSERT_TRUE(expected.plane == machine::Video().plane);
+    machine::ResetVga();
   }
 }
 
@@ -127,19 +127,19 @@ TEST_F(HeadlineFontTest, ListPlacementCentresInTheFieldWithinTheListColumns) {
     SCOPED_TRACE(c.text);
     std::vector<Placed> glyphs;
     for (int i = 0; i < c.count; ++i) glyphs.push_back({c.position, static_cast<uint16_t>(c.firstX + 20 * i)});
-    const platform::VideoMemory expected = Expected(glyphs, static_cast<uint16_t>(22 * c.row + 230), 264, 663);
+    const machine::VideoMemory expected = Expected(glyphs, static_cast<uint16_t>(22 * c.row + 230), 264, 663);
     content::DrawHeadline(c.x, c.row, 4, 12, c.text, true);
-    ASSERT_TRUE(expected.plane == platform::Video().plane);
+    ASSERT_TRUE(expected.plane == machine::Video().plane);
     for (uint16_t y = 0; y < 480; ++y) {
       for (uint16_t x : {0, 263, 664, 719}) ASSERT_EQ(display::GetPixel(x, y), 0) << x << "," << y;
     }
-    platform::ResetVga();
+    machine::ResetVga();
   }
 }
 
 TEST(HeadlineFontLoadTest, OnlyASheetOfExactlyTheRightSizeLoads) {
   content::ResetHeadlineFont();
-  platform::ResetVga();
+  machine::ResetVga();
   TempDir dir;
   ScopedCwd cwd(dir.path());
   EXPECT_FALSE(content::LoadHeadlineFont("TORVEX.002"));
@@ -150,7 +150,7 @@ TEST(HeadlineFontLoadTest, OnlyASheetOfExactlyTheRightSizeLoads) {
   content::DrawHeadline(10, 10, 4, 12, "ABC", false);
   EXPECT_EQ(0, content::GlyphPixel(0, 0));
   content::FreeHeadlineFont();
-  for (const auto& plane : platform::Video().plane) {
+  for (const auto& plane : machine::Video().plane) {
     EXPECT_TRUE(std::all_of(plane.begin(), plane.end(), [](uint8_t b) { return b == 0; }));
   }
   dir.Write("TORVEX.002", std::string(64000, '\x0F'));

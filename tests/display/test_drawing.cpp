@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "display/drawing.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace {
 
 using display::GetPixel;
-using platform::Video;
+using machine::Video;
 
 class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetVga();
+    machine::ResetVga();
     display::ResetDrawing();
     display::SetGraphicsMode();
   }
@@ -33,15 +33,15 @@ std::set<std::pair<int, int>> LitPixels(int y0, int y1) {
 }
 
 TEST_F(DrawingTest, GraphicsModeIsSavedAndRestored) {
-  EXPECT_EQ(platform::GetVideoMode(), platform::kGraphicsMode);
-  EXPECT_EQ(display::SavedVideoMode(), platform::kTextMode);
+  EXPECT_EQ(machine::GetVideoMode(), machine::kGraphicsMode);
+  EXPECT_EQ(display::SavedVideoMode(), machine::kTextMode);
   display::PutPixel(0, 0, 15);
   display::ScreenOff();
-  EXPECT_FALSE(platform::ScreenEnabled());
+  EXPECT_FALSE(machine::ScreenEnabled());
   display::ScreenOn();
-  EXPECT_TRUE(platform::ScreenEnabled());
+  EXPECT_TRUE(machine::ScreenEnabled());
   display::RestoreVideoMode();
-  EXPECT_EQ(platform::GetVideoMode(), platform::kTextMode);
+  EXPECT_EQ(machine::GetVideoMode(), machine::kTextMode);
   display::SetGraphicsMode();
   EXPECT_EQ(GetPixel(0, 0), 0);  // the mode set clears the planes
 }
@@ -75,7 +75,7 @@ TEST_F(DrawingTest, HLineMasks) {
       {4, 27, {{0, 0x0F}, {1, 0xFF}, {2, 0xFF}, {3, 0xF0}}},
   };
   for (const auto& c : cases) {
-    platform::ResetVga();
+    machine::ResetVga();
     display::SetGraphicsMode();
     Video().plane[2].fill(0xFF);  // pixels outside the run keep their colour 4
     display::DrawHLine(c.x1, c.x2, 100, 9);
@@ -113,11 +113,11 @@ TEST_F(DrawingTest, LinesAreTheSameFromEitherEnd) {
       {-10, 3, 20, 9},  {700, 20, 760, 30},
   };
   for (const auto& c : cases) {
-    platform::ResetVga();
+    machine::ResetVga();
     display::SetGraphicsMode();
     display::DrawLine(c.x1, c.y1, c.x2, c.y2, 12);
     const auto forward = LitPixels(0, 60);
-    platform::ResetVga();
+    machine::ResetVga();
     display::SetGraphicsMode();
     display::DrawLine(c.x2, c.y2, c.x1, c.y1, 12);
     EXPECT_EQ(LitPixels(0, 60), forward) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
@@ -135,12 +135,12 @@ TEST_F(DrawingTest, LineShapes) {
   display::DrawLine(7, 9, 7, 9, 3);
   EXPECT_EQ(LitPixels(0, 20), (std::set<std::pair<int, int>>{{7, 9}}));
 
-  platform::ResetVga();
+  machine::ResetVga();
   display::SetGraphicsMode();
   display::DrawLine(0, 3, 3, 0, 3);  // 45 degrees: one step in each axis per pixel
   EXPECT_EQ(LitPixels(0, 20), (std::set<std::pair<int, int>>{{0, 3}, {1, 2}, {2, 1}, {3, 0}}));
 
-  platform::ResetVga();
+  machine::ResetVga();
   display::SetGraphicsMode();
   display::DrawLine(0, 0, 4, 2, 3);  // err starts at 2*2-4 = 0: the first step moves y
   EXPECT_EQ(LitPixels(0, 20), (std::set<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}));
@@ -173,7 +173,7 @@ TEST_F(DrawingTest, CopyVideoOverlapsBothWays) {
   constexpr uint16_t kRow40 = 40 * 90, kRow48 = 48 * 90, kCount = 17280;  // 192 rows
   auto fill = [] {
     for (int p = 0; p < 4; ++p) {
-      for (uint32_t i = 0; i < platform::kPlaneBytes; ++i) Video().plane[p][i] = static_cast<uint8_t>(i * 7 + p * 31 + i / 251);
+      for (uint32_t i = 0; i < machine::kPlaneBytes; ++i) Video().plane[p][i] = static_cast<uint8_t>(i * 7 + p * 31 + i / 251);
     }
   };
   for (const auto& [source, destination] : {std::pair{kRow48, kRow40}, std::pair{kRow40, kRow48}}) {
@@ -183,7 +183,7 @@ TEST_F(DrawingTest, CopyVideoOverlapsBothWays) {
     display::CopyVideo(source, destination, kCount);
     display::SetDrawMode(0, 0);
     for (int p = 0; p < 4; ++p) {
-      for (uint32_t i = 0; i < platform::kPlaneBytes; ++i) {
+      for (uint32_t i = 0; i < machine::kPlaneBytes; ++i) {
         const bool moved = i >= destination && i < destination + uint32_t{kCount};
         const uint8_t expected = moved ? before.plane[p][source + (i - destination)] : before.plane[p][i];
         ASSERT_EQ(Video().plane[p][i], expected) << "plane " << p << " byte " << i << " from " << source;

@@ -9,7 +9,7 @@
 #include "display/picture.h"
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 #include "support/test_support.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::array<std::vector<uint8_t>, 4> MakePlanes(uint16_t height, uint32_t seed) {
 }
 
 void ExpectRowsEqual(const std::array<std::vector<uint8_t>, 4>& planes, uint16_t height) {
-  const auto& video = platform::Video();
+  const auto& video = machine::Video();
   for (int p = 0; p < 4; ++p) {
     for (uint16_t r = 0; r < height; ++r) {
       ASSERT_EQ(0, std::memcmp(&video.plane[p][r * kPerLine], &planes[p][r * kPerLine], kPerLine))
@@ -52,7 +52,7 @@ void ExpectRowsEqual(const std::array<std::vector<uint8_t>, 4>& planes, uint16_t
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetVga();
+    machine::ResetVga();
     display::ResetPicture();
   }
   TempDir dir_;
@@ -81,7 +81,7 @@ TEST_F(PictureTest, RunMarkerOnChunkBoundaryAndTrailerInRow720) {
 
   ExpectRowsEqual(planes, 720);
   // The settings trailer is decoded as picture data too, into row 720 of plane 0.
-  const auto& plane0 = platform::Video().plane[0];
+  const auto& plane0 = machine::Video().plane[0];
   EXPECT_EQ(0, std::memcmp(&plane0[720 * kPerLine], trailer.data(), trailer.size()));
   EXPECT_EQ(0, plane0[720 * kPerLine + trailer.size()]);
 }
@@ -104,7 +104,7 @@ TEST_F(PictureTest, DecoderStateCarriesAcrossChunks) {
   const uint8_t second[] = {0xBB, 0x02};
   display::DecodeChunk(first, sizeof first);
   display::DecodeChunk(second, sizeof second);
-  const auto& v = platform::Video();
+  const auto& v = machine::Video();
   const std::array<std::array<uint8_t, 4>, 4> expected{{
       {0xAA, 0xAA, 0xBB, 0x02},
       {0xAA, 0xAA, 0x00, 0x00},
@@ -119,7 +119,7 @@ TEST_F(PictureTest, DecoderStateCarriesAcrossChunks) {
 TEST_F(PictureTest, MissingOrShortFiles) {
   ScopedCwd cwd(dir_.path());
   display::LoadPicture("TORVEX.EXE", display::PictureOffset);
-  const auto& v = platform::Video();
+  const auto& v = machine::Video();
   for (const auto& plane : v.plane) {
     EXPECT_TRUE(std::all_of(plane.begin(), plane.end(), [](uint8_t b) { return b == 0; }));
   }

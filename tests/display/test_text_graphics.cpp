@@ -5,22 +5,22 @@
 
 #include "display/drawing.h"
 #include "display/text_graphics.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace {
 
 using display::GetPixel;
 
 // Every byte of every plane random: each pixel has its own colour.
-platform::VideoMemory FillRandom(uint32_t seed) {
+machine::VideoMemory FillRandom(uint32_t seed) {
   std::mt19937 random(seed);
-  for (auto& plane : platform::Video().plane) {
+  for (auto& plane : machine::Video().plane) {
     for (auto& b : plane) b = static_cast<uint8_t>(random());
   }
-  return platform::Video();
+  return machine::Video();
 }
 
-uint8_t PixelOf(const platform::VideoMemory& v, int x, int y) {
+uint8_t PixelOf(const machine::VideoMemory& v, int x, int y) {
   const uint32_t offset = y * 90 + x / 8;
   uint8_t colour = 0;
   for (int p = 0; p < 4; ++p) colour |= ((v.plane[p][offset] >> (7 - x % 8)) & 1) << p;
@@ -34,7 +34,7 @@ bool GlyphBit(const uint8_t* font, int height, uint8_t c, int row, int column) {
 class TextGraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetVga();
+    machine::ResetVga();
     display::ResetDrawing();
     display::ResetTextGraphics();
   }
@@ -56,7 +56,7 @@ TEST_F(TextGraphicsTest, DrawTextColoursAndByteColumns) {
         const int i = x / 8 - 1;  // the text starts at byte column 1 for every x here
         uint8_t expected = PixelOf(before, x, y);
         if (y >= 100 && y < 116 && i >= 0 && i < 3) {
-          if (GlyphBit(platform::Font8x16(), 16, text[i], y - 100, x % 8)) {
+          if (GlyphBit(machine::Font8x16(), 16, text[i], y - 100, x % 8)) {
             expected = c.colour & 0x0F;
           } else if (c.opaque) {
             expected = c.colour >> 4;
@@ -79,7 +79,7 @@ TEST_F(TextGraphicsTest, DrawCellRowPaintsWholeCellsInTheCurrentSet) {
     display::SelectTextFont(height == 8 ? 1 : 2);
     const auto before = FillRandom(height);
     display::DrawCellRow(0, 3, cells);
-    const uint8_t* font = height == 8 ? platform::Font8x8() : platform::Font8x16();
+    const uint8_t* font = height == 8 ? machine::Font8x8() : machine::Font8x16();
     for (int y = 63; y <= 64 + height; ++y) {
       for (int x = 0; x < 720; ++x) {
         const int k = x / 8 - 5;
@@ -108,7 +108,7 @@ TEST_F(TextGraphicsTest, SelectTextFontKnowsTwoKinds) {
 // Checks every pixel of rows 200..480: those inside the given rectangle
 // against expect(x, y), all others unchanged.
 template <typename Expect>
-void CheckRows(const platform::VideoMemory& before, int x1, int x2, int y1, int y2, Expect expect) {
+void CheckRows(const machine::VideoMemory& before, int x1, int x2, int y1, int y2, Expect expect) {
   for (int y = 200; y < 480; ++y) {
     for (int x = 0; x < 720; ++x) {
       const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;

@@ -6,18 +6,18 @@
 
 #include "display/drawing.h"
 #include "input/mouse.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/vga.h"
+#include "host/host.h"
+#include "machine/keyboard.h"
+#include "machine/mouse_driver.h"
+#include "machine/vga.h"
 
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetHost();
-    platform::ResetVga();
-    platform::ResetKeyboard();
-    platform::ResetMouseDriver();
+    host::ResetHost();
+    machine::ResetVga();
+    machine::ResetKeyboard();
+    machine::ResetMouseDriver();
     display::ResetDrawing();
     input::ResetPointer();
     input::MouseReset();

@@ -10,7 +10,7 @@ namespace {
 using ButtonsTest = InputTest;
 
 TEST_F(ButtonsTest, PointerInRectCountsAllFourEdgesAndAsksTheDriverAfresh) {
-  platform::MouseHostMoveTo(100, 50);  // screen 180, 50; the pointer is never drawn
+  machine::MouseHostMoveTo(100, 50);  // screen 180, 50; the pointer is never drawn
   struct Case {
     input::ButtonRect rect;
     bool inside;
@@ -62,16 +62,16 @@ TEST_F(ButtonsTest, DrawBevelLeavesThePointerDrawnAndIntact) {
 }
 
 TEST_F(ButtonsTest, WaitInputGivesKeysBeforeHeldButtons) {
-  platform::MouseHostSetButtons(1);
-  platform::PushKeyCode('a');
-  platform::PushKeyCode(0);
-  platform::PushKeyCode(platform::kScanPgDn);
+  machine::MouseHostSetButtons(1);
+  machine::PushKeyCode('a');
+  machine::PushKeyCode(0);
+  machine::PushKeyCode(machine::kScanPgDn);
   EXPECT_EQ(input::WaitInput(), 'a');
   EXPECT_EQ(input::WaitInput(), 0);
-  EXPECT_EQ(input::WaitInput(), platform::kScanPgDn);
+  EXPECT_EQ(input::WaitInput(), machine::kScanPgDn);
   EXPECT_EQ(input::WaitInput(), 1);
   EXPECT_EQ(input::WaitInput(), 1);  // still held: the wait ends at once again
-  platform::MouseHostSetButtons(2);
+  machine::MouseHostSetButtons(2);
   EXPECT_EQ(input::WaitInput(), 2);
 }
 

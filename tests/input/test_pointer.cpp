@@ -45,7 +45,7 @@ TEST_F(PointerTest, BackgroundOfColour10IsNotRestored) {
 TEST_F(PointerTest, PollMouseMovesTheDrawnPointerOnlyWhenThePositionChanged) {
   Paint(0, 0, 719, 479, 6);
   input::ShowPointer();
-  platform::MouseHostMoveTo(100, 50);
+  machine::MouseHostMoveTo(100, 50);
   EXPECT_EQ(input::PollMouse(), 0);
   ExpectBlock(400, 400, 6);
   ExpectPointerAt(180, 50, 6);
@@ -59,17 +59,17 @@ TEST_F(PointerTest, PollMouseMovesTheDrawnPointerOnlyWhenThePositionChanged) {
 }
 
 TEST_F(PointerTest, PollMouseReportsAllThreeButtons) {
-  platform::MouseHostSetButtons(5);
+  machine::MouseHostSetButtons(5);
   EXPECT_EQ(input::PollMouse(), 5);
 }
 
 TEST_F(PointerTest, NotClippedBelowTheScreenNorAtTheRightEdge) {
   Paint(0, 470, 719, 490, 2);
-  platform::MouseHostMoveTo(636, 476);  // screen x 716..723, rows 476..483
+  machine::MouseHostMoveTo(636, 476);  // screen x 716..723, rows 476..483
   input::PollMouse();
   EXPECT_EQ(display::GetPixel(716, 483), 4);  // an off-screen row takes the pointer
   EXPECT_EQ(display::GetPixel(719, 483), 4);
-  platform::MouseHostMoveTo(10, 10);
+  machine::MouseHostMoveTo(10, 10);
   input::PollMouse();
   ExpectBlock(712, 476, 2);
   for (int y = 476; y < 484; ++y) {

@@ -18,20 +18,20 @@ class PressButtonTest : public InputTest {
   void HoldOverButton(const std::string& script) {
     const std::filesystem::path path = dir_.path() / "script.txt";
     std::ofstream(path) << script;
-    platform::HostOptions options;
+    host::HostOptions options;
     options.headless = true;
     options.scriptPath = path.string();
     options.snapDir = dir_.path().string();
     std::string error;
-    ASSERT_TRUE(platform::HostStart(options, error)) << error;
+    ASSERT_TRUE(host::HostStart(options, error)) << error;
     display::SetGraphicsMode();
     display::FillBox(0, 0, 719, 479, 7);
-    platform::MouseHostMoveTo(kButton.left - 80 + 10, kButton.top + 5);
-    platform::MouseHostSetButtons(1);
+    machine::MouseHostMoveTo(kButton.left - 80 + 10, kButton.top + 5);
+    machine::MouseHostSetButtons(1);
     input::ShowPointer();
   }
 
-  void TearDown() override { platform::ResetHost(); }
+  void TearDown() override { host::ResetHost(); }
 
   // The colour of screen pixel (x, y) in snapshot NAME.png, as a palette index.
   int SnapPixel(const std::string& name, int x, int y) {
@@ -43,7 +43,7 @@ class PressButtonTest : public InputTest {
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1;
     const size_t at = (static_cast<size_t>(y) * image.width + x) * 3;
     for (int c = 0; c < 16; ++c) {
-      const platform::Rgb& p = platform::kPalette[c];
+      const machine::Rgb& p = machine::kPalette[c];
       if (p.r == rgb[at] && p.g == rgb[at + 1] && p.b == rgb[at + 2]) return c;
     }
     return -1;

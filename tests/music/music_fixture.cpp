@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host.h"
-#include "platform/sound_system.h"
-#include "platform/vga.h"
+#include "host/host.h"
+#include "machine/waits.h"
+#include "machine/sound_system.h"
+#include "machine/vga.h"
 #include "setup/settings_record.h"
 
 namespace music_test {
@@ -45,7 +46,7 @@ uint32_t Le(const std::string& b, size_t at, int bytes) {
 }  // namespace
 
 Recording FinishRecording(const std::string& path) {
-  platform::FinishAudioRecording();
+  machine::FinishAudioRecording();
   const std::string b = testing_support::ReadFileBytes(path);
   Recording r;
   if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0) return r;
@@ -79,7 +80,7 @@ int Peak(const Recording& r, size_t fromFrame, size_t toFrame) {
 void AdvanceClock(uint32_t totalMs) {
   for (uint32_t done = 0; done < totalMs;) {
     const uint32_t step = std::min<uint32_t>(17, totalMs - done);
-    platform::Delay(step);
+    machine::Delay(step);
     done += step;
   }
 }
@@ -91,13 +92,13 @@ tools::DmfModule SilentTune() {
 }
 
 MusicTest::MusicTest() {
-  platform::ResetHost();
-  platform::ResetVga();
-  platform::ResetSoundSystem();
+  host::ResetHost();
+  machine::ResetVga();
+  machine::ResetSoundSystem();
   setup::ResetSettings();
 }
 
-MusicTest::~MusicTest() { platform::ResetSoundSystem(); }
+MusicTest::~MusicTest() { machine::ResetSoundSystem(); }
 
 std::string MusicTest::Write(const std::string& name, const std::string& bytes) const {
   return dir_.Write(name, bytes).string();

@@ -6,7 +6,7 @@
 
 #include "music/music_fixture.h"
 #include "music/music_playback.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "setup/settings_record.h"
 
 namespace music_test {
@@ -17,14 +17,14 @@ ChildResult WithWindow(const std::string& audioDriver, const std::function<void(
   return RunChild([&] {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
-    platform::HostOptions options;
+    host::HostOptions options;
     std::string error;
-    if (!platform::HostStart(options, error)) {
+    if (!host::HostStart(options, error)) {
       std::printf("no window: %s\n", error.c_str());
       return;
     }
     body();
-    platform::HostStop();
+    host::HostStop();
   });
 }
 

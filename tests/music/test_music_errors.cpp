@@ -6,8 +6,8 @@
 #include "display/drawing.h"
 #include "music/music_fixture.h"
 #include "music/music_playback.h"
-#include "platform/sound_system.h"
-#include "platform/vga.h"
+#include "machine/sound_system.h"
+#include "machine/vga.h"
 #include "setup/settings_record.h"
 
 namespace music_test {
@@ -80,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Devices, LoadFaultTest, ::testing::Values(1, 2));
 
 TEST_F(MusicTest, EveryCutIsRefusedAndDamageNeverCrashes) {
   const std::string tune = tools::WriteDmf(tools::DemoTune());
-  platform::PlayerInit(music::PlayerConfigFrom({2, 1, 1, 1, 44000, 255}));
+  machine::PlayerInit(music::PlayerConfigFrom({2, 1, 1, 1, 44000, 255}));
   for (size_t length = 0; length < tune.size(); ++length) {
     Write("QX0195.002", tune.substr(0, length));
-    ASSERT_EQ(platform::PlayerLoad("QX0195.002"), length < 4 ? 1 : 3) << length;
+    ASSERT_EQ(machine::PlayerLoad("QX0195.002"), length < 4 ? 1 : 3) << length;
   }
   // Damaged bytes anywhere: a code, or a module that plays.
   std::mt19937 random(1995);
@@ -91,10 +91,10 @@ TEST_F(MusicTest, EveryCutIsRefusedAndDamageNeverCrashes) {
     std::string damaged = tune;
     for (int n = 0; n < 3; ++n) damaged[random() % damaged.size()] = static_cast<char>(random());
     Write("QX0195.002", damaged);
-    if (platform::PlayerLoad("QX0195.002") != 0) continue;
-    platform::PlayerStart();
+    if (machine::PlayerLoad("QX0195.002") != 0) continue;
+    machine::PlayerStart();
     AdvanceClock(200);
-    platform::PlayerStop();
+    machine::PlayerStop();
   }
 }
 
@@ -102,11 +102,11 @@ TEST_F(MusicTest, ReportsGoBackToTextModeAndWriteTheScreen) {
   const ChildResult r = RunChild([] {
     display::SetGraphicsMode();
     std::atexit([] {
-      const auto& mem = platform::Text().mem;
+      const auto& mem = machine::Text().mem;
       std::string rows[2];
       for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 28; ++col) rows[row] += static_cast<char>(mem[row * 160 + col * 2]);
-      std::printf("mode %d|%s|%s\n", platform::GetVideoMode(), rows[0].c_str(), rows[1].c_str());
+      std::printf("mode %d|%s|%s\n", machine::GetVideoMode(), rows[0].c_str(), rows[1].c_str());
     });
     music::ReportLoadError(3);
   });

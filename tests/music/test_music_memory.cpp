@@ -8,7 +8,7 @@
 
 #include "music/music_fixture.h"
 #include "music/music_playback.h"
-#include "platform/sound_system.h"
+#include "machine/sound_system.h"
 #include "setup/settings_record.h"
 
 namespace music_test {
@@ -34,7 +34,7 @@ TEST_F(MusicTest, ModuleFollowedByGigabytesPlaysAtTheCostOfTheModule) {
   const std::string path = Write("QX0195.002", tools::WriteDmf(tools::DemoTune()));
   std::filesystem::resize_file(path, 3 * kGiB);  // a sparse tail of zeros
   const long before = PeakResidentKiB();
-  ASSERT_TRUE(platform::SetAudioRecordPath(WavPath()));
+  ASSERT_TRUE(machine::SetAudioRecordPath(WavPath()));
   music::StartMusic("QX0195.002");
   AdvanceClock(1000);
   music::StopMusic();
@@ -63,8 +63,8 @@ TEST_F(MusicTest, LoadResultsOfLargeFiles) {
     SCOPED_TRACE(c.label);
     const std::string path = Write("QX0195.002", c.bytes);
     if (c.sparseSize != 0) std::filesystem::resize_file(path, c.sparseSize);
-    EXPECT_EQ(platform::PlayerLoad("QX0195.002"), c.code);
-    platform::PlayerFreeModule();
+    EXPECT_EQ(machine::PlayerLoad("QX0195.002"), c.code);
+    machine::PlayerFreeModule();
   }
 }
 

@@ -2,8 +2,8 @@
 // restarting with another file, and the headless recording in step with the clock.
 #include "music/music_fixture.h"
 #include "music/music_playback.h"
-#include "platform/host.h"
-#include "platform/sound_system.h"
+#include "machine/waits.h"
+#include "machine/sound_system.h"
 #include "setup/settings_record.h"
 
 namespace music_test {
@@ -14,7 +14,7 @@ constexpr int kAudible = 1000;  // the demo tune peaks well above this
 // Plays a module file with the current settings for ms of virtual time and
 // returns the recording.
 Recording PlayFor(const std::string& wav, const std::string& file, uint32_t ms) {
-  EXPECT_TRUE(platform::SetAudioRecordPath(wav));
+  EXPECT_TRUE(machine::SetAudioRecordPath(wav));
   music::StartMusic(file);
   AdvanceClock(ms);
   music::StopMusic();
@@ -22,7 +22,7 @@ Recording PlayFor(const std::string& wav, const std::string& file, uint32_t ms) 
 }
 
 TEST_F(MusicTest, PlayerConfigFromSettings) {
-  const platform::PlayerConfig c = music::PlayerConfigFrom({3, 2, 5, 4, 22000, 200});
+  const machine::PlayerConfig c = music::PlayerConfigFrom({3, 2, 5, 4, 22000, 200});
   EXPECT_EQ(c.device, 2);
   EXPECT_EQ(c.port, 0x220);
   EXPECT_EQ(c.irq, 11);
@@ -31,7 +31,7 @@ TEST_F(MusicTest, PlayerConfigFromSettings) {
   EXPECT_EQ(c.bufferKB, 2);
   EXPECT_EQ(c.voices, 32);
   EXPECT_EQ(c.amplification, 7);
-  const platform::PlayerConfig last = music::PlayerConfigFrom({5, 6, 7, 6, 44000, 0});
+  const machine::PlayerConfig last = music::PlayerConfigFrom({5, 6, 7, 6, 44000, 0});
   EXPECT_EQ(last.device, 4);
   EXPECT_EQ(last.port, 0x260);
   EXPECT_EQ(last.irq, 15);
@@ -61,14 +61,14 @@ TEST_F(MusicTest, UnknownChunksAreSkippedAndNamesMatchInAnyCase) {
 TEST_F(MusicTest, RecordingFollowsTheClockAndTheTuneLoops) {
   setup::Settings().deviceIndex = 2;
   Write("QX0195.002", tools::WriteDmf(tools::DemoTune()));  // 15.36 s long
-  ASSERT_TRUE(platform::SetAudioRecordPath(WavPath()));
+  ASSERT_TRUE(machine::SetAudioRecordPath(WavPath()));
   AdvanceClock(1000);  // before the music starts: silence
   music::StartMusic("QX0195.002");
   AdvanceClock(19000);
   const Recording r = FinishRecording(WavPath());
   EXPECT_EQ(r.rate, 44100u);
   EXPECT_EQ(r.channels, 2);
-  EXPECT_EQ(platform::ClockMilliseconds(), 20000u);
+  EXPECT_EQ(machine::ClockMilliseconds(), 20000u);
   EXPECT_EQ(r.Frames(), 20u * 44100);
   EXPECT_EQ(Peak(r, 0, 44100), 0);
   EXPECT_GT(Peak(r, 44100, 2 * 44100), kAudible);
@@ -87,10 +87,10 @@ TEST_F(MusicTest, EveryCardPlaysAndNoDeviceIsSilent) {
     SCOPED_TRACE(static_cast<int>(device));
     const Card& card = cards[device - 1];
     setup::Settings() = {device, 1, 1, 1, static_cast<uint16_t>(device == 3 ? 11000 : 22000), 255};
-    ASSERT_TRUE(platform::SetAudioRecordPath(WavPath()));
+    ASSERT_TRUE(machine::SetAudioRecordPath(WavPath()));
     music::StartMusic("QX0195.002");
     uint8_t error = 9, state = 9;
-    platform::PlayerStatus(error, state);
+    machine::PlayerStatus(error, state);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(state, 2);  // playing, even with nothing to hear
     AdvanceClock(1500);
@@ -117,7 +117,7 @@ TEST_F(MusicTest, VolumeIsALinearGainAppliedAtOnce) {
     EXPECT_EQ(Peak(mute, 0, mute.Frames()), 0);
 
     setup::Settings().volume = 255;
-    ASSERT_TRUE(platform::SetAudioRecordPath(WavPath()));
+    ASSERT_TRUE(machine::SetAudioRecordPath(WavPath()));
     music::StartMusic("QX0195.002");
     AdvanceClock(1000);
     music::SetMusicVolume(0);
@@ -141,12 +141,12 @@ TEST_F(MusicTest, RestartPlaysTheNewFileAtTheVolumeThenSet) {
   const int fullPeak = Peak(full, 0, full.Frames());
   ASSERT_GT(fullPeak, kAudible);
 
-  ASSERT_TRUE(platform::SetAudioRecordPath(WavPath()));
+  ASSERT_TRUE(machine::SetAudioRecordPath(WavPath()));
   music::StartMusic("QX0195.002");
   AdvanceClock(1000);
   music::StopMusic();
   uint8_t error = 9, state = 9;
-  platform::PlayerStatus(error, state);
+  machine::PlayerStatus(error, state);
   EXPECT_EQ(state, 0);  // released
   setup::Settings().volume = 85;
   music::StartMusic("QX0295.002");
@@ -159,7 +159,7 @@ TEST_F(MusicTest, RestartPlaysTheNewFileAtTheVolumeThenSet) {
 }
 
 TEST_F(MusicTest, RecordingToAnUnwritablePathIsRefused) {
-  EXPECT_FALSE(platform::SetAudioRecordPath((dir_.path() / "no-such-dir" / "out.wav").string()));
+  EXPECT_FALSE(machine::SetAudioRecordPath((dir_.path() / "no-such-dir" / "out.wav").string()));
 }
 
 }  // namespace

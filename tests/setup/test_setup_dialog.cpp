@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/vga.h"
+#include "host/host.h"
+#include "machine/waits.h"
+#include "machine/keyboard.h"
+#include "machine/vga.h"
 #include "setup/settings_record.h"
 #include "setup/setup_screen.h"
 #include "support/test_support.h"
@@ -53,22 +54,22 @@ void StartWithKeys(const std::string& keys) {
       default: script += std::string("key ") + k + "\n"; break;
     }
   }
-  platform::HostOptions options;
+  host::HostOptions options;
   options.headless = true;
   options.scriptPath = dir.Write("keys.txt", script).string();
   std::string error;
-  ASSERT_TRUE(platform::HostStart(options, error)) << error;
+  ASSERT_TRUE(host::HostStart(options, error)) << error;
 }
 
 class SetupScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetHost();
-    platform::ResetVga();
-    platform::ResetKeyboard();
+    host::ResetHost();
+    machine::ResetVga();
+    machine::ResetKeyboard();
     setup::ResetSettings();
   }
-  const uint8_t* Screen() { return platform::Text().mem.data(); }
+  const uint8_t* Screen() { return machine::Text().mem.data(); }
 };
 
 TEST_F(SetupScreen, PageHoldsTheForm) {
@@ -214,8 +215,8 @@ TEST_F(SetupScreen, DialogRunsKeySequences) {
     EXPECT_EQ(s.volume, c.end.volume);
     for (const Cells& cells : c.cells) ExpectCells(Screen(), cells);
     // The dialog ended on the last key, not because the script ran out.
-    EXPECT_FALSE(platform::HostClosed());
-    platform::HostStop();
+    EXPECT_FALSE(machine::InputClosed());
+    host::HostStop();
   }
 }
 

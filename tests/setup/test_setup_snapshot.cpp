@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/png_image.h"
-#include "platform/screen_render.h"
-#include "platform/vga.h"
+#include "host/screen_render.h"
+#include "machine/vga.h"
 #include "setup/setup_screen.h"
 #include "support/test_support.h"
 
@@ -28,7 +28,7 @@ struct Recolour {
 // rendered as the monitor shows it.
 std::vector<uint32_t> ExpectedScreen(const std::vector<Recolour>& recolours,
                                      const std::vector<std::pair<std::pair<int, int>, std::string>>& texts) {
-  platform::TextScreen text{};
+  machine::TextScreen text{};
   std::copy(setup::SetupScreenPage.begin(), setup::SetupScreenPage.end(), text.mem.begin());
   text.maxScanLine = 15;
   for (const auto& [at, s] : texts) {
@@ -37,8 +37,8 @@ std::vector<uint32_t> ExpectedScreen(const std::vector<Recolour>& recolours,
   for (const Recolour& r : recolours) {
     for (int i = 0; i < r.length; ++i) text.mem[(r.row - 1) * 160 + (r.column - 1 + i) * 2 + 1] = r.attribute;
   }
-  std::vector<uint32_t> out(platform::kTextScreenWidth * platform::kTextScreenHeight);
-  platform::RenderText(text, platform::Font8x16(), {true, false}, out.data());
+  std::vector<uint32_t> out(host::kTextScreenWidth * host::kTextScreenHeight);
+  host::RenderText(text, machine::Font8x16(), {true, false}, out.data());
   return out;
 }
 
@@ -47,7 +47,7 @@ std::vector<uint32_t> ExpectedScreen(const std::vector<Recolour>& recolours,
 void ExpectSnapshot(const std::filesystem::path& png, const std::vector<uint32_t>& expected, int cursorColumn,
                     int cursorRow) {
   ASSERT_TRUE(std::filesystem::exists(png)) << png;
-  const tools::RgbImage image = tools::ReadPng(png, platform::kTextScreenWidth, platform::kTextScreenHeight);
+  const tools::RgbImage image = tools::ReadPng(png, host::kTextScreenWidth, host::kTextScreenHeight);
   int differing = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {

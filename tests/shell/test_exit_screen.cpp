@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/vga.h"
+#include "host/host.h"
+#include "machine/vga.h"
 #include "shell/exit_screen.h"
 #include "support/test_support.h"
 
@@ -15,7 +15,7 @@ namespace {
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
 
-constexpr size_t kPage = platform::kTextPageBytes;
+constexpr size_t kPage = machine::kTextPageBytes;
 
 // An end page in which every cell differs from its neighbours and the
 // attributes run through all 256 values, blinking and bright backgrounds too.
@@ -29,26 +29,26 @@ std::string EndPage(int seed) {
 }
 
 std::string VisiblePage() {
-  const auto& mem = platform::Text().mem;
+  const auto& mem = machine::Text().mem;
   return std::string(mem.begin(), mem.begin() + kPage);
 }
 
 class ExitScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetHost();
-    platform::ResetVga();
+    host::ResetHost();
+    machine::ResetVga();
     // The issue file: an index and pages in front, the end page last.
     dir.Write("QX0195.003", std::string(12345, 'x') + EndPage(1));
     dir.Write("qx0295.003", std::string(4321, 'y') + EndPage(2));
   }
   // Something on the screen and in the register's upper bits beforehand.
   void DirtyScreen() {
-    auto& text = platform::Text();
+    auto& text = machine::Text();
     std::fill(text.mem.begin(), text.mem.begin() + kPage, 0x5A);
     text.maxScanLine = 0x40 | 15;
     text.attribute = 0x1E;
-    platform::TextGotoXY(3, 3);
+    machine::TextGotoXY(3, 3);
   }
   TempDir dir;
   ScopedCwd cwd{dir.path()};
@@ -61,7 +61,7 @@ TEST_F(ExitScreen, EveryEffectLeavesTheEndPage) {
     shell::LoadEndPage("QX0195.003");
     shell::RunExitEffect(effect);
     EXPECT_TRUE(VisiblePage() == EndPage(1));
-    const platform::TextScreen& text = platform::Text();
+    const machine::TextScreen& text = machine::Text();
     EXPECT_EQ(text.cursorColumn, 80);
     EXPECT_EQ(text.cursorRow, 24);
     EXPECT_EQ(text.attribute, 7);
@@ -70,19 +70,19 @@ TEST_F(ExitScreen, EveryEffectLeavesTheEndPage) {
 }
 
 TEST_F(ExitScreen, StretchKeepsTheRegistersOtherBits) {
-  platform::Text().maxScanLine = 0xE0 | 15;
+  machine::Text().maxScanLine = 0xE0 | 15;
   shell::SetMaxScanLine(30);
-  EXPECT_EQ(platform::Text().maxScanLine, 0xE0 | 30);
+  EXPECT_EQ(machine::Text().maxScanLine, 0xE0 | 30);
   shell::SetMaxScanLine(15);
-  EXPECT_EQ(platform::Text().maxScanLine, 0xE0 | 15);
+  EXPECT_EQ(machine::Text().maxScanLine, 0xE0 | 15);
 }
 
 TEST_F(ExitScreen, RandomEffectShowsTheNamedIssuesEndPage) {
   DirtyScreen();
   shell::ShowExitScreen("QX0295.003");
   EXPECT_TRUE(VisiblePage() == EndPage(2));
-  EXPECT_EQ(platform::Text().cursorColumn, 80);
-  EXPECT_EQ(platform::Text().cursorRow, 24);
+  EXPECT_EQ(machine::Text().cursorColumn, 80);
+  EXPECT_EQ(machine::Text().cursorRow, 24);
   DirtyScreen();
   shell::ShowExitScreen("QX0195.003");
   EXPECT_TRUE(VisiblePage() == EndPage(1));
@@ -95,7 +95,7 @@ TEST_F(ExitScreen, IssueFileTooShortOrMissingStopsWithRuntimeError) {
 }
 
 TEST_F(ExitScreen, EndPageForTheTerminal) {
-  auto& mem = platform::Text().mem;
+  auto& mem = machine::Text().mem;
   for (size_t i = 0; i < kPage; i += 2) mem[i] = ' ', mem[i + 1] = 0x07;
   const uint8_t cells[] = {'A', 0x07, 'B', 0x1E, 0xDB, 0x8C, 0xDB, 0x8C, 0x00, 0x07};
   std::copy(std::begin(cells), std::end(cells), mem.begin());

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/png_image.h"
-#include "platform/screen_render.h"
-#include "platform/vga.h"
+#include "host/screen_render.h"
+#include "machine/vga.h"
 #include "support/test_support.h"
 #include "test_main_menu_fixture.h"
 
@@ -18,7 +18,7 @@ namespace {
 using testing_support::RunProcess;
 using testing_support::TempDir;
 
-constexpr size_t kPage = platform::kTextPageBytes;
+constexpr size_t kPage = machine::kTextPageBytes;
 
 // An end page of its own for each issue, in many colours, without blinking
 // cells so that the picture does not depend on the blink phase.
@@ -52,12 +52,12 @@ std::filesystem::path RunToTheEnd(const TempDir& dir, const std::string& mainMen
 // the blinking cursor (column 80, row 24) is left out.
 void ExpectEndScreen(const std::filesystem::path& png, const std::string& page) {
   ASSERT_TRUE(std::filesystem::exists(png));
-  platform::TextScreen text{};
+  machine::TextScreen text{};
   std::copy(page.begin(), page.end(), text.mem.begin());
   text.maxScanLine = 15;
-  std::vector<uint32_t> expected(platform::kTextScreenWidth * platform::kTextScreenHeight);
-  platform::RenderText(text, platform::Font8x16(), {true, false}, expected.data());
-  const tools::RgbImage image = tools::ReadPng(png, platform::kTextScreenWidth, platform::kTextScreenHeight);
+  std::vector<uint32_t> expected(host::kTextScreenWidth * host::kTextScreenHeight);
+  host::RenderText(text, machine::Font8x16(), {true, false}, expected.data());
+  const tools::RgbImage image = tools::ReadPng(png, host::kTextScreenWidth, host::kTextScreenHeight);
   int differing = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {

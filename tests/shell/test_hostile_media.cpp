@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "machine/dos_file.h"
 #include "setup/settings_record.h"
 #include "shell/catalogue.h"
 #include "shell/startup.h"

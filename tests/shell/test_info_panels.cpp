@@ -6,9 +6,9 @@
 
 #include "display/drawing.h"
 #include "input/mouse.h"
-#include "platform/mouse_driver.h"
-#include "platform/sound_system.h"
-#include "platform/sound_system_internal.h"
+#include "machine/mouse_driver.h"
+#include "machine/sound_system.h"
+#include "machine/sound_system_internal.h"
 #include "setup/settings_record.h"
 #include "shell/info_panels.h"
 #include "shell/issue_panel.h"
@@ -55,7 +55,7 @@ TEST_F(InfoPanelsTest, EveryPanelLeavesTheMainScreenAsItWasAndThePointerOnTheBut
     EXPECT_TRUE(VisiblePlanes() == before);
     EXPECT_EQ(input::MouseX(), 290);
     EXPECT_EQ(input::MouseY(), 448);
-    platform::MouseHostMoveTo(2000, 2000);
+    machine::MouseHostMoveTo(2000, 2000);
     EXPECT_EQ(input::MouseX(), 584);
     EXPECT_EQ(input::MouseY(), 479);
     TearDown();
@@ -110,7 +110,7 @@ TEST_F(InfoPanelsTest, InformationPanelClosesOnlyOnEscEnterOrItsButton) {
 
 bool Audible() {
   std::vector<uint8_t> out(8192 * 4);
-  platform::RenderCard(out.data(), 8192);
+  machine::RenderCard(out.data(), 8192);
   for (uint8_t b : out) {
     if (b != 0) return true;
   }
@@ -150,7 +150,7 @@ TEST_F(InfoPanelsTest, VolumePanelStepsByOneWithinItsLimits) {
     settings_.deviceIndex = 5;  // a card, so that the volume can be heard
     settings_.volume = c.start;
     StartAtButtonBar(c.script);
-    platform::PlayerSetVolume(c.playerBefore);
+    machine::PlayerSetVolume(c.playerBefore);
     shell::RunVolumePanel();
     EXPECT_EQ(setup::Settings().volume, c.volume);
     EXPECT_EQ(Audible(), c.audibleAfter);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 #include "shell/issue_panel.h"
 #include "shell/startup.h"
 #include "test_main_menu_fixture.h"
@@ -77,7 +77,7 @@ TEST_F(IssuePanelTest, ChoosesMusicAndIssueIndependently) {
 bool EntryShown(const std::vector<uint8_t>& pixels, int x, int row, const std::string& label, int ink,
                 int paper) {
   const std::string text = " " + label + " ";
-  const uint8_t* font = platform::Font8x16();
+  const uint8_t* font = machine::Font8x16();
   for (size_t i = 0; i < text.size(); ++i) {
     for (int gy = 0; gy < 15; ++gy) {
       const uint8_t bits = font[static_cast<uint8_t>(text[i]) * 16 + gy];

@@ -17,10 +17,10 @@
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
 #include "music/music_playback.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/vga.h"
+#include "host/host.h"
+#include "machine/keyboard.h"
+#include "machine/mouse_driver.h"
+#include "machine/vga.h"
 #include "setup/settings_record.h"
 #include "shell/catalogue.h"
 #include "shell/main_menu.h"
@@ -135,8 +135,8 @@ uint8_t PixelAt(const std::vector<uint8_t>& pixels, int x, int y) { return pixel
 
 std::vector<uint8_t> VisiblePlanes() {
   std::vector<uint8_t> out;
-  for (const auto& plane : platform::Video().plane) {
-    out.insert(out.end(), plane.begin(), plane.begin() + 480 * platform::kRowBytes);
+  for (const auto& plane : machine::Video().plane) {
+    out.insert(out.end(), plane.begin(), plane.begin() + 480 * machine::kRowBytes);
   }
   return out;
 }
@@ -154,7 +154,7 @@ std::vector<uint8_t> SnapPixels(const std::filesystem::path& png) {
   for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
     uint8_t index = 255;
     for (uint8_t c = 0; c < 16; ++c) {
-      const platform::Rgb& p = platform::kPalette[c];
+      const machine::Rgb& p = machine::kPalette[c];
       if (p.r == rgb[i] && p.g == rgb[i + 1] && p.b == rgb[i + 2]) index = c;
     }
     out.push_back(index);
@@ -164,8 +164,8 @@ std::vector<uint8_t> SnapPixels(const std::filesystem::path& png) {
 
 void ReaderTest::TearDown() {
   music::StopMusic();
-  platform::HostStop();
-  platform::ResetHost();
+  host::HostStop();
+  host::ResetHost();
   cwd_.reset();
   dir_.reset();
 }
@@ -179,10 +179,10 @@ void ReaderTest::MakeMagazine(const MagazinePlan& plan) {
 }
 
 void ReaderTest::StartReader(const std::string& script) {
-  platform::ResetHost();
-  platform::ResetVga();
-  platform::ResetKeyboard();
-  platform::ResetMouseDriver();
+  host::ResetHost();
+  machine::ResetVga();
+  machine::ResetKeyboard();
+  machine::ResetMouseDriver();
   display::ResetDrawing();
   display::ResetTextGraphics();
   content::ResetHeadlineFont();
@@ -197,12 +197,12 @@ void ReaderTest::StartReader(const std::string& script) {
 
   const std::filesystem::path scriptPath = dir_->path() / "script.txt";
   WriteBytes(scriptPath, script);
-  platform::HostOptions options;
+  host::HostOptions options;
   options.headless = true;
   options.scriptPath = scriptPath.string();
   options.snapDir = snaps_.string();
   std::string error;
-  ASSERT_TRUE(platform::HostStart(options, error)) << error;
+  ASSERT_TRUE(host::HostStart(options, error)) << error;
 
   ASSERT_TRUE(shell::CheckFiles());
   shell::LocateProgramFile();

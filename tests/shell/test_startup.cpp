@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 
@@ -81,13 +81,13 @@ TEST(ProgramFile, FoundInAnyCase) {
 }
 
 TEST(MissingFilesMessage, WrittenToScreenAtTheCursor) {
-  platform::ResetVga();
-  platform::TextGotoXY(1, 3);
-  platform::TextSetAttribute(0x1E);
+  machine::ResetVga();
+  machine::TextGotoXY(1, 3);
+  machine::TextSetAttribute(0x1E);
   testing::internal::CaptureStdout();
   shell::ShowMissingFiles();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), kMissingFilesText);
-  const auto& text = platform::Text();
+  const auto& text = machine::Text();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&text.mem[3 * 160]), 1), "F");  // line 2 on row 4
   EXPECT_EQ(text.mem[3 * 160 + 1], 0x1E);
   EXPECT_EQ(text.cursorRow, 17);

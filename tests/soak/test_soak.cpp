@@ -27,10 +27,10 @@
 #include "input/mouse.h"
 #include "commands.h"
 #include "music/music_playback.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/vga.h"
+#include "host/host.h"
+#include "machine/keyboard.h"
+#include "machine/mouse_driver.h"
+#include "machine/vga.h"
 #include "setup/settings_record.h"
 #include "shell/catalogue.h"
 #include "shell/issue_panel.h"
@@ -76,8 +76,8 @@ PanelWatch watch;
 
 std::vector<uint8_t> VisiblePlanes() {
   std::vector<uint8_t> out;
-  for (const auto& plane : platform::Video().plane) {
-    out.insert(out.end(), plane.begin(), plane.begin() + 480 * platform::kRowBytes);
+  for (const auto& plane : machine::Video().plane) {
+    out.insert(out.end(), plane.begin(), plane.begin() + 480 * machine::kRowBytes);
   }
   return out;
 }
@@ -87,17 +87,17 @@ std::vector<uint8_t> VisiblePlanes() {
 void MaskPointer(std::vector<uint8_t>& planes, int driverX, int driverY) {
   const int firstColumn = (driverX + input::kPointerXOffset) / 8;
   for (int y = driverY; y < std::min(driverY + 8, 480); ++y) {
-    for (int column = firstColumn; column <= std::min(firstColumn + 1, static_cast<int>(platform::kRowBytes) - 1); ++column) {
-      for (int p = 0; p < 4; ++p) planes[static_cast<size_t>(p * 480 + y) * platform::kRowBytes + column] = 0;
+    for (int column = firstColumn; column <= std::min(firstColumn + 1, static_cast<int>(machine::kRowBytes) - 1); ++column) {
+      for (int p = 0; p < 4; ++p) planes[static_cast<size_t>(p * 480 + y) * machine::kRowBytes + column] = 0;
     }
   }
 }
 
 uint8_t Colour(const std::vector<uint8_t>& planes, int x, int y) {
-  const size_t byte = static_cast<size_t>(y) * platform::kRowBytes + static_cast<size_t>(x / 8);
+  const size_t byte = static_cast<size_t>(y) * machine::kRowBytes + static_cast<size_t>(x / 8);
   const int bit = 7 - x % 8;
   uint8_t colour = 0;
-  for (int p = 0; p < 4; ++p) colour |= ((planes[p * 480 * platform::kRowBytes + byte] >> bit) & 1) << p;
+  for (int p = 0; p < 4; ++p) colour |= ((planes[p * 480 * machine::kRowBytes + byte] >> bit) & 1) << p;
   return colour;
 }
 
@@ -105,12 +105,12 @@ uint8_t Colour(const std::vector<uint8_t>& planes, int x, int y) {
 // leaves its colours (4 and 12) on pixels of colour 10 wherever it passes, as
 // its erasing skips them; such pixels are not differences of the panel.
 std::string Difference(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
-  const size_t planeBytes = 480 * platform::kRowBytes;
+  const size_t planeBytes = 480 * machine::kRowBytes;
   for (size_t i = 0; i < planeBytes; ++i) {
     bool same = true;
     for (int p = 0; p < 4; ++p) same = same && before[p * planeBytes + i] == after[p * planeBytes + i];
     if (same) continue;
-    const int y = static_cast<int>(i / platform::kRowBytes), x0 = static_cast<int>(i % platform::kRowBytes) * 8;
+    const int y = static_cast<int>(i / machine::kRowBytes), x0 = static_cast<int>(i % machine::kRowBytes) * 8;
     for (int x = x0; x < x0 + 8; ++x) {
       const uint8_t was = Colour(before, x, y), is = Colour(after, x, y);
       if (was == is || (was == 10 && (is == 4 || is == 12))) continue;
@@ -372,10 +372,10 @@ class SoakTest : public ::testing::TestWithParam<SoakCase> {};
 
 // The reader brought up as start-up does, in the magazine as current directory.
 void StartReader(const std::filesystem::path& script) {
-  platform::ResetHost();
-  platform::ResetVga();
-  platform::ResetKeyboard();
-  platform::ResetMouseDriver();
+  host::ResetHost();
+  machine::ResetVga();
+  machine::ResetKeyboard();
+  machine::ResetMouseDriver();
   display::ResetDrawing();
   display::ResetTextGraphics();
   content::ResetHeadlineFont();
@@ -386,11 +386,11 @@ void StartReader(const std::filesystem::path& script) {
   shell::ResetCatalogue();
   shell::ResetStartup();
   shell::ResetMainMenu();
-  platform::HostOptions options;
+  host::HostOptions options;
   options.headless = true;
   options.scriptPath = script.string();
   std::string error;
-  ASSERT_TRUE(platform::HostStart(options, error)) << error;
+  ASSERT_TRUE(host::HostStart(options, error)) << error;
   ASSERT_TRUE(shell::CheckFiles());
   shell::LocateProgramFile();
   setup::ReadSetupRecord(shell::ProgramPath());
@@ -424,7 +424,7 @@ TEST_P(SoakTest, EveryPanelGivesBackTheScreenUnderItAndMemoryStaysLevel) {
   ASSERT_FALSE(HasFatalFailure());
   shell::RunMainMenu();
   music::StopMusic();
-  platform::ResetHost();
+  host::ResetHost();
 
   EXPECT_EQ(watch.opened, session.panels());
   EXPECT_EQ(watch.closed, session.panels());

@@ -17,7 +17,7 @@
 #include "formats/issue_writer.h"
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 #include "support/test_support.h"
 #include "tool_test.h"
 
@@ -268,7 +268,7 @@ TEST(ExportTextTest, CodePage437MapsToUnicodeAndBack) {
   for (int c = 0; c < 256; ++c) page[(c / 64) * 160 + (c % 64) * 2] = static_cast<uint8_t>(c);
   const std::string text = tools::PageText(page);
   std::string back;
-  ASSERT_TRUE(platform::Utf8ToCp437(text, back));
+  ASSERT_TRUE(machine::Utf8ToCp437(text, back));
   for (int c = 0; c < 256; ++c) {
     const size_t at = static_cast<size_t>(c / 64) * 81 + c % 64;
     EXPECT_EQ(c == 0 ? ' ' : static_cast<char>(c), back[at]) << c;

@@ -5,7 +5,7 @@
 #include "content/headline_font.h"
 #include "display/drawing.h"
 #include "formats/glyph_sheet.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 #include "support/test_support.h"
 #include "tool_test.h"
 
@@ -22,7 +22,7 @@ const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.t
 class FontToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetVga();
+    machine::ResetVga();
     content::ResetHeadlineFont();
   }
   void TearDown() override { content::ResetHeadlineFont(); }

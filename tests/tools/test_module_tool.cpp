@@ -3,7 +3,7 @@
 #include <set>
 
 #include "authoring/module_text.h"
-#include "platform/sound_system.h"
+#include "machine/sound_system.h"
 #include "support/test_support.h"
 #include "tool_test.h"
 
@@ -33,10 +33,10 @@ const char* kTune =
 
 // The player's answer to a module file in the current directory.
 uint8_t LoadInPlayer(const std::string& name) {
-  platform::PlayerInit(platform::PlayerConfig{0, 0x220, 5, 1, 44, 0, 0, 0});
-  const uint8_t result = platform::PlayerLoad(name);
-  platform::PlayerFreeModule();
-  platform::PlayerDone();
+  machine::PlayerInit(machine::PlayerConfig{0, 0x220, 5, 1, 44, 0, 0, 0});
+  const uint8_t result = machine::PlayerLoad(name);
+  machine::PlayerFreeModule();
+  machine::PlayerDone();
   return result;
 }
 

@@ -8,7 +8,7 @@
 #include "authoring/demo_picture.h"
 #include "authoring/dither.h"
 #include "common/png_image.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 #include "setup/settings_record.h"
 #include "support/test_support.h"
 #include "tool_test.h"
@@ -30,7 +30,7 @@ tools::RgbImage Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
 class PictureToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetVga();
+    machine::ResetVga();
     display::ResetPicture();
     setup::ResetSettings();
   }
@@ -79,7 +79,7 @@ TEST_F(PictureToolTest, PngInPaletteColoursArrivesExactly) {
   tools::RgbImage image = Solid(720, 720, 0, 0, 0);
   for (int y = 0; y < 720; ++y)
     for (int x = 0; x < 720; ++x) {
-      const platform::Rgb& c = platform::kPalette[(x / 45 + y / 90) % 16];
+      const machine::Rgb& c = machine::kPalette[(x / 45 + y / 90) % 16];
       image.rgb[(y * 720 + x) * 3] = c.r;
       image.rgb[(y * 720 + x) * 3 + 1] = c.g;
       image.rgb[(y * 720 + x) * 3 + 2] = c.b;
@@ -98,7 +98,7 @@ TEST(DitherTest, ColoursOutsideThePaletteKeepTheirToneOnAverage) {
   double sum = 0;
   for (uint8_t i : out) {
     ASSERT_TRUE(i == 7 || i == 8) << int(i);
-    sum += platform::kPalette[i].r;
+    sum += machine::kPalette[i].r;
   }
   EXPECT_NEAR(128, sum / out.size(), 4);
   // The header palette's levels (87, 171) count as palette colours too.

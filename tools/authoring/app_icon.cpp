@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/png_image.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -47,7 +47,7 @@ std::string AppIconPng(int size) {
       uint8_t* pixel = &rgba[(static_cast<size_t>(y) * size + x) * 4];
       for (const Shape& s : kShapes) {
         if (u < s.left || u >= s.right || v < s.top || v >= s.bottom) continue;
-        const platform::Rgb& c = platform::kPalette[s.colour];
+        const machine::Rgb& c = machine::kPalette[s.colour];
         pixel[0] = c.r;
         pixel[1] = c.g;
         pixel[2] = c.b;
@@ -64,7 +64,7 @@ std::string AppIconSvg() {
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 32 32\" "
       "shape-rendering=\"crispEdges\">\n";
   for (const Shape& s : kShapes) {
-    const platform::Rgb& c = platform::kPalette[s.colour];
+    const machine::Rgb& c = machine::kPalette[s.colour];
     char rect[128];
     std::snprintf(rect, sizeof rect, "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%02x%02x%02x\"/>\n",
                   s.left, s.top, s.right - s.left, s.bottom - s.top, c.r, c.g, c.b);

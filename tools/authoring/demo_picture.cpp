@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -77,7 +77,7 @@ void Text(Canvas& c, int x, int y, const std::string& text, uint8_t colour) {
   for (size_t i = 0; i < text.size(); ++i)
     for (int gy = 0; gy < 16; ++gy)
       for (int gx = 0; gx < 8; ++gx)
-        if (GlyphBit(platform::Font8x16(), 16, static_cast<uint8_t>(text[i]), gx, gy))
+        if (GlyphBit(machine::Font8x16(), 16, static_cast<uint8_t>(text[i]), gx, gy))
           c.Set(x + 8 * static_cast<int>(i) + gx, y + gy, colour);
 }
 
@@ -89,7 +89,7 @@ InkSpan InkOf(uint8_t ch) {
   InkSpan span;
   for (int gy = 0; gy < 8; ++gy)
     for (int gx = 0; gx < 8; ++gx)
-      if (GlyphBit(platform::Font8x8(), 8, ch, gx, gy)) {
+      if (GlyphBit(machine::Font8x8(), 8, ch, gx, gy)) {
         span.first = std::min(span.first, gx);
         span.last = std::max(span.last, gx);
       }
@@ -117,7 +117,7 @@ void SmallText(Canvas& c, int x, int y, const std::string& text, uint8_t colour)
     }
     for (int gy = 0; gy < 8; ++gy)
       for (int gx = ink.first; gx <= ink.last; ++gx)
-        if (GlyphBit(platform::Font8x8(), 8, g, gx, gy)) c.Set(x + gx - ink.first, y + gy, colour);
+        if (GlyphBit(machine::Font8x8(), 8, g, gx, gy)) c.Set(x + gx - ink.first, y + gy, colour);
     x += ink.last - ink.first + 2;
   }
 }
@@ -219,7 +219,7 @@ void Logo(Canvas& c, int x, int y, int scale) {
     for (size_t i = 0; i < word.size(); ++i)
       for (int gy = 0; gy < 8; ++gy)
         for (int gx = 0; gx < 8; ++gx)
-          if (GlyphBit(platform::Font8x8(), 8, static_cast<uint8_t>(word[i]), gx, gy)) {
+          if (GlyphBit(machine::Font8x8(), 8, static_cast<uint8_t>(word[i]), gx, gy)) {
             const int off = pass == 0 ? scale - 1 : 0;
             const int px = x + off + 8 * scale * static_cast<int>(i) + scale * gx, py = y + off + scale * gy;
             c.Fill(px, py, px + scale - 1, py + scale - 1, pass == 0 ? static_cast<uint8_t>(kDarkGrey) : kBands[gy]);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -24,7 +24,7 @@ int NearestIndex(float r, float g, float b) {
   int best = 0;
   float bestDistance = 0;
   for (int i = 0; i < 16; ++i) {
-    const platform::Rgb& c = platform::kPalette[i];
+    const machine::Rgb& c = machine::kPalette[i];
     // Weighted by the eye's sensitivity to each primary.
     float dr = r - c.r, dg = g - c.g, db = b - c.b;
     float d = 0.30f * dr * dr + 0.59f * dg * dg + 0.11f * db * db;
@@ -45,7 +45,7 @@ int ExactPaletteIndex(uint8_t r, uint8_t g, uint8_t b) {
   }
   constexpr std::array<uint8_t, 4> kEight{0, 85, 170, 255};
   for (int i = 0; i < 16; ++i) {
-    const platform::Rgb& c = platform::kPalette[i];
+    const machine::Rgb& c = machine::kPalette[i];
     if (c.r == kEight[lr] && c.g == kEight[lg] && c.b == kEight[lb]) {
       return i;
     }
@@ -75,7 +75,7 @@ std::vector<uint8_t> DitherToPalette(const RgbImage& image) {
       }
       int index = NearestIndex(want[0], want[1], want[2]);
       out[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(index);
-      const platform::Rgb& got = platform::kPalette[index];
+      const machine::Rgb& got = machine::kPalette[index];
       float err[3] = {want[0] - got.r, want[1] - got.g, want[2] - got.b};
       for (int c = 0; c < 3; ++c) {
         current[static_cast<size_t>(x + 2) * 3 + c] += err[c] * 7 / 16;

@@ -10,7 +10,7 @@
 
 #include "content/headline_font.h"
 #include "formats/glyph_sheet.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -47,7 +47,7 @@ char32_t FirstCodePoint(const std::string& utf8) {
 // The character a glyph position shows; the ellipsis position shows "…".
 char32_t CodePointOf(uint8_t cp437) {
   if (cp437 == content::kEllipsisChar) return U'\u2026';
-  return FirstCodePoint(platform::Cp437ToUtf8(std::string(1, static_cast<char>(cp437))));
+  return FirstCodePoint(machine::Cp437ToUtf8(std::string(1, static_cast<char>(cp437))));
 }
 
 // A glyph's ink in cell coordinates, kCellWidth * kCellHeight, 1 = ink.

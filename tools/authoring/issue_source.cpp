@@ -7,7 +7,7 @@
 #include "content/headline_font.h"
 #include "common/output_file.h"
 #include "authoring/page_markup.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -83,7 +83,7 @@ int HeadlineWidth(const std::string& cp437) {
 }
 
 void CheckTitle(const std::string& titleCp437) {
-  const std::string shown = "\"" + platform::Cp437ToUtf8(titleCp437) + "\"";
+  const std::string shown = "\"" + machine::Cp437ToUtf8(titleCp437) + "\"";
   if (titleCp437.size() > content::kTitleCapacity) {
     throw std::invalid_argument("title " + shown + " has " + std::to_string(titleCp437.size()) +
                                 " characters; a title holds at most 30");
@@ -91,7 +91,7 @@ void CheckTitle(const std::string& titleCp437) {
   for (char ch : WithEllipsis(titleCp437)) {
     if (ch != ' ' && !GlyphOf(static_cast<uint8_t>(ch))) {
       throw std::invalid_argument("title " + shown + ": the headline font has no glyph for \"" +
-                                  platform::Cp437ToUtf8(std::string(1, ch)) + "\"");
+                                  machine::Cp437ToUtf8(std::string(1, ch)) + "\"");
     }
   }
   int width = HeadlineWidth(titleCp437);
@@ -154,7 +154,7 @@ IssueContent ReadIssueSources(const std::filesystem::path& dir) {
       issue.endPage = SinglePage(contents, e);
     } else {
       IssueArticle article;
-      if (!platform::Utf8ToCp437(e.title, article.title)) {
+      if (!machine::Utf8ToCp437(e.title, article.title)) {
         throw std::invalid_argument(Where(contents, e.line) + "title \"" + e.title +
                                     "\" has a character that code page 437 lacks");
       }

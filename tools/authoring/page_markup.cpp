@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -205,7 +205,7 @@ CellLine ParseMarkupLine(std::string_view utf8, uint8_t& attribute, uint8_t defa
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
       throw std::invalid_argument("control character " + Describe(sequence) + " in the text");
     }
-    if (!platform::Utf8ToCp437(sequence, cp437) || cp437.size() != 1) {
+    if (!machine::Utf8ToCp437(sequence, cp437) || cp437.size() != 1) {
       throw std::invalid_argument("character " + Describe(sequence) + " has no code page 437 form");
     }
     cells.push_back({static_cast<uint8_t>(cp437[0]), attribute});

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -73,7 +73,7 @@ RgbImage IndexedToRgb(const std::vector<uint8_t>& indices, int width, int height
   RgbImage out{width, height, {}};
   out.rgb.reserve(indices.size() * 3);
   for (uint8_t i : indices) {
-    const platform::Rgb& c = platform::kPalette[i & 15];
+    const machine::Rgb& c = machine::kPalette[i & 15];
     out.rgb.insert(out.rgb.end(), {c.r, c.g, c.b});
   }
   return out;

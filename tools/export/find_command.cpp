@@ -14,7 +14,7 @@
 #include "export/magazine_files.h"
 #include "export/reader_views.h"
 #include "export/search_text.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -129,7 +129,7 @@ bool SearchIssue(const std::filesystem::path& dir, const IssueFiles& files, cons
   };
   searchPage("title page", 1, form->bytes);
   for (int a = 1; a <= index.articleCount; ++a) {
-    const std::string item = "article " + std::to_string(a) + " \"" + platform::Cp437ToUtf8(index.titles[a - 1]) + "\"";
+    const std::string item = "article " + std::to_string(a) + " \"" + machine::Cp437ToUtf8(index.titles[a - 1]) + "\"";
     const auto start = static_cast<uint32_t>(index.startOffsets[a - 1]);
     for (int p = 1; p <= index.pageCounts[a - 1]; ++p)
       searchPage(item, p, uint64_t{start} + content::kTextPageBytes * (p - 1u));

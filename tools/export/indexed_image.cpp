@@ -7,7 +7,7 @@
 #include <csetjmp>
 #include <stdexcept>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -56,7 +56,7 @@ bool WritePng(const IndexedImage& image, std::string& out, std::vector<uint8_t>&
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 4,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = {platform::kPalette[i].r, platform::kPalette[i].g, platform::kPalette[i].b};
+  for (int i = 0; i < 16; ++i) palette[i] = {machine::kPalette[i].r, machine::kPalette[i].g, machine::kPalette[i].b};
   png_set_PLTE(png, info, palette, 16);
   // Palette pictures gain nothing from row filters; run-length matching is
   // quick and suits pictures of flat colour and repeated glyphs.

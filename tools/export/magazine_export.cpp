@@ -25,7 +25,7 @@
 #include "export/reader_views.h"
 #include "export/site_writer.h"
 #include "export/text_forms.h"
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -299,7 +299,7 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
     // An article of no pages still shows its first page in the reader.
     const int shown = std::max(count, 1);
     if (start < 0 || static_cast<uint64_t>(start) + uint64_t{kPage} * shown > size) {
-      Problem(files.issue, "article " + std::to_string(a) + " \"" + platform::Cp437ToUtf8(title) + "\": " +
+      Problem(files.issue, "article " + std::to_string(a) + " \"" + machine::Cp437ToUtf8(title) + "\": " +
                                std::to_string(shown) + " pages at byte " + std::to_string(start) +
                                " lie beyond the end of the file (" + std::to_string(size) +
                                " bytes); the article is left out");
@@ -307,7 +307,7 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
     }
     ExportedArticle& article = issue.articles.emplace_back();
     article.number = a;
-    article.title = platform::Cp437ToUtf8(title);
+    article.title = machine::Cp437ToUtf8(title);
     article.firstPageOffset = static_cast<uint32_t>(start);
     article.pageCount = count;
     for (int p = 1; p <= shown; ++p) {

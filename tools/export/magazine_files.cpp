@@ -4,8 +4,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "platform/dos_file.h"
-#include "platform/magazine_archive.h"
+#include "machine/dos_file.h"
+#include "library/magazine_archive.h"
 #include "shell/catalogue.h"
 #include "shell/startup.h"
 
@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kIssueNameLength = 10;  // NNNNNN.EXT
 
 std::string FirstMatch(const std::filesystem::path& dir, const std::string& pattern) {
-  const std::vector<std::string> found = platform::FindFiles(dir.string(), pattern);
+  const std::vector<std::string> found = machine::FindFiles(dir.string(), pattern);
   return found.empty() ? std::string() : found.front();
 }
 
@@ -31,7 +31,7 @@ MagazineFiles OpenMagazine(const std::string& where) {
   // A folder, its TORVEX.EXE or an archive, opened as the reader opens them.
   std::string error;
   std::vector<std::string> notes;
-  const std::filesystem::path dir = platform::OpenMagazine(where, error, notes);
+  const std::filesystem::path dir = library::OpenMagazine(where, error, notes);
   if (dir.empty()) throw std::runtime_error(error);
   for (const std::string& note : notes) std::cerr << "torvex-tool: " << note << "\n";
   MagazineFiles magazine;
@@ -42,7 +42,7 @@ MagazineFiles OpenMagazine(const std::string& where) {
   // The issues the catalogue lists, in its order: names of ten characters
   // whose third to sixth read as a number. Two spellings of one name make one
   // issue.
-  for (const std::string& name : platform::FindFiles(magazine.dir.string(), "*.003")) {
+  for (const std::string& name : machine::FindFiles(magazine.dir.string(), "*.003")) {
     if (magazine.issues.size() >= shell::kMaxLabels) break;
     if (name.size() != kIssueNameLength || !shell::IsIssueNumber(std::string_view(name).substr(2, 4))) continue;
     const std::string folder = Upper(name.substr(0, 6));

@@ -9,8 +9,8 @@
 
 #include "common/output_file.h"
 #include "music/music_playback.h"
-#include "platform/sound_system_internal.h"
-#include "platform/vga.h"
+#include "machine/sound_system_internal.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -71,10 +71,10 @@ void FixOggSerial(const std::filesystem::path& path) {
 const MusicFormatInfo& FormatInfo(MusicFormat format) { return kFormats[static_cast<int>(format)]; }
 
 std::string ModuleProblem(std::string_view module) {
-  const uint8_t code = platform::WalkDmf(module);
-  if (code == platform::kLoadOk) return "";
+  const uint8_t code = machine::WalkDmf(module);
+  if (code == machine::kLoadOk) return "";
   // The sound system's own words for the fault, as the reader would report it.
-  return platform::Cp437ToUtf8(music::LoadErrorText(code));
+  return machine::Cp437ToUtf8(music::LoadErrorText(code));
 }
 
 std::string RenderMusic(std::string_view module, const std::filesystem::path& path, MusicFormat format,

@@ -11,8 +11,8 @@
 #include "content/issue_file.h"
 #include "display/drawing.h"
 #include "display/picture.h"
-#include "platform/screen_render.h"
-#include "platform/vga.h"
+#include "host/screen_render.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -48,7 +48,7 @@ class InFolder {
 int LevelKey(uint32_t word) { return (word >> 18 & 0x30) | (word >> 12 & 0x0C) | (word >> 6 & 0x03); }
 std::array<uint8_t, 64> IndexTable() {
   std::array<uint8_t, 64> table{};
-  for (uint8_t i = 0; i < 16; ++i) table[LevelKey(platform::PaletteWord(platform::kPalette[i]))] = i;
+  for (uint8_t i = 0; i < 16; ++i) table[LevelKey(host::PaletteWord(machine::kPalette[i]))] = i;
   return table;
 }
 
@@ -65,9 +65,9 @@ IndexedImage Crop(const uint32_t* words, int stride, int x0, int y0, int width, 
 
 // Each thread renders into screens of its own, kept from one picture to the next.
 struct Screens {
-  platform::VideoMemory video;
-  platform::TextScreen text;
-  std::array<uint32_t, platform::kScreenWidth * platform::kScreenHeight> words;
+  machine::VideoMemory video;
+  machine::TextScreen text;
+  std::array<uint32_t, machine::kScreenWidth * machine::kScreenHeight> words;
 };
 Screens& ThreadScreens() {
   thread_local const std::unique_ptr<Screens> screens(new Screens());
@@ -83,12 +83,12 @@ const uint32_t* DrawAndRender(const std::filesystem::path& folder, int first, in
     InFolder in(folder);
     draw();
     for (int p = 0; p < 4; ++p) {
-      const auto& plane = platform::Video().plane[p];
-      std::copy(plane.begin() + first * platform::kRowBytes, plane.begin() + (last + 1) * platform::kRowBytes,
-                screens.video.plane[p].begin() + first * platform::kRowBytes);
+      const auto& plane = machine::Video().plane[p];
+      std::copy(plane.begin() + first * machine::kRowBytes, plane.begin() + (last + 1) * machine::kRowBytes,
+                screens.video.plane[p].begin() + first * machine::kRowBytes);
     }
   }
-  platform::RenderGraphics(screens.video, screens.words.data());
+  host::RenderGraphics(screens.video, screens.words.data());
   return screens.words.data();
 }
 
@@ -115,19 +115,19 @@ IndexedImage WindowImage(const std::filesystem::path& folder, const std::string&
   const std::string path = (folder / issueFile).string();
   const uint32_t* screen =
       DrawAndRender({}, 40, 40 + kWindowHeight - 1, [&] { content::ShowPage(path, offset); });
-  return Crop(screen, platform::kScreenWidth, 40, 40, kWindowWidth, kWindowHeight);
+  return Crop(screen, machine::kScreenWidth, 40, 40, kWindowWidth, kWindowHeight);
 }
 
 IndexedImage TextModeImage(const content::TextPage& page) {
   Screens& screens = ThreadScreens();
-  platform::TextScreen& text = screens.text;
+  machine::TextScreen& text = screens.text;
   std::copy(page.begin(), page.end(), text.mem.begin());
-  text.maxScanLine = platform::kTextGlyphHeight - 1;
+  text.maxScanLine = host::kTextGlyphHeight - 1;
   text.cursorColumn = 1;
   text.cursorRow = 1;
-  platform::RenderText(text, platform::Font8x16(), {true, false}, screens.words.data());
-  return Crop(screens.words.data(), platform::kTextScreenWidth, 0, 0, platform::kTextScreenWidth,
-              platform::kTextScreenHeight);
+  host::RenderText(text, machine::Font8x16(), {true, false}, screens.words.data());
+  return Crop(screens.words.data(), host::kTextScreenWidth, 0, 0, host::kTextScreenWidth,
+              host::kTextScreenHeight);
 }
 
 IndexedImage TitleImage(const std::string& title) {
@@ -137,23 +137,23 @@ IndexedImage TitleImage(const std::string& title) {
     display::FillBox(264, 253, 663, 274, 15);
     content::DrawHeadline(1, 1, 4, 12, title, true);
   });
-  return Crop(screen, platform::kScreenWidth, 264, 253, kTitleWidth, kTitleHeight);
+  return Crop(screen, machine::kScreenWidth, 264, 253, kTitleWidth, kTitleHeight);
 }
 
 IndexedImage PictureImage(const std::filesystem::path& folder, const std::string& programFile) {
   // The monitor shows rows 0..479; the rows below are rendered from a copy
   // moved up by 240 rows.
   constexpr int kPictureSize = 720, kShift = 240;
-  const uint32_t* top = DrawAndRender(folder, 0, platform::kPlaneBytes / platform::kRowBytes - 1, [&] {
+  const uint32_t* top = DrawAndRender(folder, 0, machine::kPlaneBytes / machine::kRowBytes - 1, [&] {
     display::ResetPicture();
     display::DecodePicture(programFile, display::PictureOffset);
   });
-  IndexedImage out = Crop(top, platform::kScreenWidth, 0, 0, kPictureSize, platform::kScreenHeight);
+  IndexedImage out = Crop(top, machine::kScreenWidth, 0, 0, kPictureSize, machine::kScreenHeight);
   Screens& screens = ThreadScreens();
-  for (auto& plane : screens.video.plane) std::copy(plane.begin() + kShift * platform::kRowBytes, plane.end(), plane.begin());
-  platform::RenderGraphics(screens.video, screens.words.data());
-  const IndexedImage rest = Crop(screens.words.data(), platform::kScreenWidth, 0, platform::kScreenHeight - kShift,
-                                 kPictureSize, kPictureSize - platform::kScreenHeight);
+  for (auto& plane : screens.video.plane) std::copy(plane.begin() + kShift * machine::kRowBytes, plane.end(), plane.begin());
+  host::RenderGraphics(screens.video, screens.words.data());
+  const IndexedImage rest = Crop(screens.words.data(), machine::kScreenWidth, 0, machine::kScreenHeight - kShift,
+                                 kPictureSize, kPictureSize - machine::kScreenHeight);
   out.height = kPictureSize;
   out.pixels.insert(out.pixels.end(), rest.pixels.begin(), rest.pixels.end());
   return out;

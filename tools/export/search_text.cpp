@@ -14,7 +14,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -91,7 +91,7 @@ std::array<std::u32string, kPageRows> PageLines(const content::TextPage& page) {
   for (int r = 0; r < kPageRows; ++r) {
     std::string row(kRowCells, ' ');
     for (uint32_t c = 0; c < kRowCells; ++c) row[c] = static_cast<char>(page[r * content::kTextRowBytes + 2 * c]);
-    FromUtf8(platform::Cp437ToUtf8(row), lines[r]);
+    FromUtf8(machine::Cp437ToUtf8(row), lines[r]);
     // Blank cells at the end of a row are not text; 0FFh looks blank too.
     const size_t end = lines[r].find_last_not_of(U" \u00A0");
     lines[r].erase(end == std::u32string::npos ? 0 : end + 1);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -86,7 +86,7 @@ std::string ColouredPageHtml(const content::TextPage& page) {
       const uint8_t attribute = row[2 * c + 1];
       std::string run;
       for (; c < end && row[2 * c + 1] == attribute; ++c) run += static_cast<char>(row[2 * c]);
-      html += "<span class=\"" + ColourClass(attribute) + "\">" + HtmlEscape(platform::Cp437ToUtf8(run)) + "</span>";
+      html += "<span class=\"" + ColourClass(attribute) + "\">" + HtmlEscape(machine::Cp437ToUtf8(run)) + "</span>";
     }
     html += "</span>\n";
   }
@@ -97,7 +97,7 @@ std::string PaletteCss() {
   std::string css;
   char rule[96];
   for (int i = 0; i < 16; ++i) {
-    const platform::Rgb& c = platform::kPalette[i];
+    const machine::Rgb& c = machine::kPalette[i];
     std::snprintf(rule, sizeof rule, ".f%d { color: #%02x%02x%02x; }\n.b%d { background: #%02x%02x%02x; }\n", i, c.r, c.g,
                   c.b, i, c.r, c.g, c.b);
     css += rule;

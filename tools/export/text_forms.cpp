@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -66,7 +66,7 @@ std::string PageText(const content::TextPage& page) {
     while (end > 0 && IsBlank(Character(page, row, end - 1))) --end;
     std::string line;
     for (int column = 0; column < end; ++column) line += static_cast<char>(Character(page, row, column));
-    out += platform::Cp437ToUtf8(line) + "\n";
+    out += machine::Cp437ToUtf8(line) + "\n";
   }
   return out;
 }

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/vga.h"
+#include "machine/vga.h"
 
 namespace tools {
 
@@ -28,8 +28,8 @@ std::string Header(uint16_t width, uint16_t height) {
   PutWord(h, 14, 480);
   // The standard palette, its four levels stored as PCX files of the time had them.
   constexpr uint8_t kStoredLevel[4] = {0, 87, 171, 255};
-  for (size_t i = 0; i < platform::kPalette.size(); ++i) {
-    const platform::Rgb& c = platform::kPalette[i];
+  for (size_t i = 0; i < machine::kPalette.size(); ++i) {
+    const machine::Rgb& c = machine::kPalette[i];
     h[16 + 3 * i] = static_cast<char>(kStoredLevel[c.r / 85]);
     h[17 + 3 * i] = static_cast<char>(kStoredLevel[c.g / 85]);
     h[18 + 3 * i] = static_cast<char>(kStoredLevel[c.b / 85]);
