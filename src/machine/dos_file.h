@@ -28,6 +28,12 @@ bool FileExists(std::string_view name);
 // Find-first that also gives the entry's size, as the directory entry holds it.
 bool FindFileSize(std::string_view name, uint64_t& size);
 
+// A name from a file or an archive as a message shows it: at most maxBytes of
+// it, in single quotes, printable UTF-8 as it is, other bytes, quotes and
+// backslashes escaped (\xNN, \', \\), and a note of the whole length when
+// it was cut. Nothing in it can move a terminal's cursor or change its title.
+std::string QuoteName(std::string_view name, size_t maxBytes = 80);
+
 // The largest file the formats' 32-bit offsets can address.
 constexpr uint64_t kMaxAddressableBytes = 0xFFFFFFFFull;
 
