@@ -257,6 +257,37 @@ TEST_F(ExportTest, AnExistingOutputIsReplacedOnlyWithForce) {
   }
 }
 
+// A magazine folder from a stranger: its module a link to a private file
+// outside, an issue a link to the tool's environment, another a FIFO. None
+// is read or published; each is named; the rest is exported.
+TEST_F(ExportTest, LinksAndFifosAreLeftOutAndNamed) {
+  TempDir home;
+  const fs::path key = home.Write("id_rsa", "PRIVATE KEY");
+  fs::remove(magazine_.path() / "QX0195.002");
+  fs::create_symlink(key, magazine_.path() / "QX0195.002");
+  fs::create_symlink("/proc/self/environ", magazine_.path() / "QX0395.003");
+  ASSERT_EQ(0, mkfifo((magazine_.path() / "QX0495.003").c_str(), 0644));
+  const fs::path out = work_.path() / "out";
+  setenv("TORVEX_TEST_SECRET", "hunter2", 1);
+  // The magazine's notes go to standard error as it is opened.
+  ::testing::internal::CaptureStderr();
+  const auto run = Export(magazine_.path(), out);
+  const std::string notes = ::testing::internal::GetCapturedStderr();
+  unsetenv("TORVEX_TEST_SECRET");
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  for (const char* note : {"left out 'QX0195.002', a symbolic link", "left out 'QX0395.003', a symbolic link",
+                           "left out 'QX0495.003', a FIFO"}) {
+    EXPECT_NE(notes.find(note), std::string::npos) << notes;
+  }
+  for (const auto& [name, bytes] : Tree(out)) {
+    EXPECT_EQ(bytes.find("PRIVATE KEY"), std::string::npos) << name;
+    EXPECT_EQ(bytes.find("hunter2"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(fs::exists(out / "QX0395"));
+  EXPECT_TRUE(fs::exists(out / "QX0195" / "a01-p01.png"));
+  EXPECT_FALSE(fs::exists(out / "QX0195" / "QX0195.002"));
+}
+
 // A web server reads the site as anyone: folders 0777 and files 0666 less
 // the umask, as any tool's output.
 TEST_F(ExportTest, TheSiteIsAsOpenAsTheUmaskAllows) {

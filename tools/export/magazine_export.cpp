@@ -49,14 +49,8 @@ void WriteOutput(const fs::path& path, std::string_view bytes) {
   if (!file) throw OutputError("cannot write " + path.string() + ": " + std::strerror(errno));
 }
 
-std::string ReadInput(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
-  return bytes.str();
-}
+// A file of the magazine: never through a link, only a plain file.
+std::string ReadInput(const fs::path& path) { return ReadMagazineFile(path); }
 
 // The file's modification day as CCYYMMDD (UTC), the date its pages carry.
 std::string FileDate(const fs::path& path) {
