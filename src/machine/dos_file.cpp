@@ -147,9 +147,17 @@ int OpenPlain(const std::string& path, int access) {
   return fd;
 }
 
+bool readingOnly = false;
+
 int Open(std::string_view name, DosFile& file, bool readOnlyAllowed) {
   const std::string path = ResolveName(name);
-  int fd = OpenPlain(path, O_RDWR);
+  openFault.clear();
+  int fd = -1;
+  if (readingOnly) {
+    errno = EROFS;  // as on read-only media
+  } else {
+    fd = OpenPlain(path, O_RDWR);
+  }
   if (fd < 0 && readOnlyAllowed && WriteRefused(errno) && openFault.empty()) fd = OpenPlain(path, O_RDONLY);
   if (fd < 0) return OpenError(errno);
   file.fd = fd;
@@ -235,11 +243,14 @@ std::string CurrentDirectoryPath(size_t nameLength) {
   return dir;
 }
 
+void OpenFilesForReadingOnly() { readingOnly = true; }
+
 int OpenFile(std::string_view name, DosFile& file) { return Open(name, file, true); }
 
 int OpenFileReadWrite(std::string_view name, DosFile& file) { return Open(name, file, false); }
 
 int CreateFile(std::string_view name, DosFile& file) {
+  if (readingOnly) return kErrAccessDenied;
   const std::string path = ResolveName(name);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return OpenError(errno);

@@ -52,6 +52,10 @@ struct DosFile {
 // (read-only media, no write permission); writes then fail. Returns 0,
 // kErrFileNotFound or kErrAccessDenied.
 int OpenFile(std::string_view name, DosFile& file);
+// From now on every file is opened for reading alone and none is created,
+// for a magazine that must never change (the installed demo when no copy of
+// it can be made): opens that would write fail with kErrAccessDenied.
+void OpenFilesForReadingOnly();
 // Opens for reading and writing only, for a file that is to be changed.
 int OpenFileReadWrite(std::string_view name, DosFile& file);
 // Creates or truncates, for tools and tests.
