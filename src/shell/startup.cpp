@@ -118,7 +118,8 @@ int RunProgram(const host::HostOptions& options) {
   std::string error;
   if (!host::HostStart(options, error)) {
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
-    return 1;
+    // The reader cannot run as it was asked to (no window, no recording): a usage error.
+    return 2;
   }
   machine::TextClear();
   setup::ReadSetupRecord(programPath);
