@@ -147,6 +147,24 @@ int OpenPlain(const std::string& path, int access) {
   return fd;
 }
 
+// The length of the printable UTF-8 character at the start of text (no
+// control character, no surrogate), else 0.
+size_t PrintableLength(std::string_view text) {
+  const auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = b(0);
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  if (length == 0 || length > text.size()) return 0;
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (b(i) & 0x3F);
+  }
+  const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code >= 0x80 && code < 0xA0 ? 0 : length;
+}
+
 bool readingOnly = false;
 
 int Open(std::string_view name, DosFile& file, bool readOnlyAllowed) {
@@ -172,27 +190,10 @@ std::string Reason() { return openFault.empty() ? std::strerror(errno) : openFau
 
 std::string QuoteName(std::string_view name, size_t maxBytes) {
   constexpr char kHex[] = "0123456789ABCDEF";
-  // The length of the printable UTF-8 character at the start of text (no
-  // control character, no surrogate), else 0.
-  const auto printable = [](std::string_view text) -> size_t {
-    const auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    const uint8_t lead = b(0);
-    if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || length > text.size()) return 0;
-    uint32_t code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-      if ((b(i) & 0xC0) != 0x80) return 0;
-      code = code << 6 | (b(i) & 0x3F);
-    }
-    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return code >= 0x80 && code < 0xA0 ? 0 : length;
-  };
   std::string out = "'";
   size_t i = 0;
   while (i < name.size() && i < maxBytes) {
-    const size_t n = printable(name.substr(i));
+    const size_t n = PrintableLength(name.substr(i));
     if (n != 0 && name[i] != '\\' && name[i] != '\'') {
       out.append(name.substr(i, n));
       i += n;
@@ -204,6 +205,21 @@ std::string QuoteName(std::string_view name, size_t maxBytes) {
   }
   out += '\'';
   if (i < name.size()) out += " (" + std::to_string(name.size()) + " bytes, cut)";
+  return out;
+}
+
+std::string PrintableText(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (const size_t n = PrintableLength(text.substr(i)); n != 0) {
+      out.append(text.substr(i, n));
+      i += n;
+      continue;
+    }
+    const auto byte = static_cast<uint8_t>(text[i++]);
+    out += std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+  }
   return out;
 }
 

@@ -33,6 +33,9 @@ bool FindFileSize(std::string_view name, uint64_t& size);
 // backslashes escaped (\xNN, \', \\), and a note of the whole length when
 // it was cut. Nothing in it can move a terminal's cursor or change its title.
 std::string QuoteName(std::string_view name, size_t maxBytes = 80);
+// A whole message line with every byte that is no printable UTF-8 shown as
+// \xNN, for messages that carry names among other words.
+std::string PrintableText(std::string_view text);
 
 // The largest file the formats' 32-bit offsets can address.
 constexpr uint64_t kMaxAddressableBytes = 0xFFFFFFFFull;

@@ -288,6 +288,17 @@ TEST_F(ExportTest, LinksAndFifosAreLeftOutAndNamed) {
   EXPECT_FALSE(fs::exists(out / "QX0195" / "QX0195.002"));
 }
 
+// A file name that would set the terminal's title and clear its screen is
+// shown escaped in the message that names it.
+TEST_F(ExportTest, NamesInMessagesAreEscaped) {
+  WriteBytes(magazine_.path() / "\x1b]0395.003", "\x07\x1b[2Jnot an issue");
+  const auto run = Export(magazine_.path(), work_.path() / "out");
+  EXPECT_EQ(1, run.exitCode) << run.err;
+  EXPECT_NE(run.err.find("torvex-tool export: \\x1B]0395.003: 17 bytes fit neither index form"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+}
+
 // A web server reads the site as anyone: folders 0777 and files 0666 less
 // the umask, as any tool's output.
 TEST_F(ExportTest, TheSiteIsAsOpenAsTheUmaskAllows) {

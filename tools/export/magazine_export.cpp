@@ -27,6 +27,7 @@
 #include "export/reader_views.h"
 #include "export/site_writer.h"
 #include "export/text_forms.h"
+#include "machine/dos_file.h"
 #include "machine/vga.h"
 
 namespace tools {
@@ -432,7 +433,7 @@ int MagazineExport::Run(std::ostream& out) {
   for (const Job& job : jobs_) {
     if (!job.problem.empty()) problems_.push_back(job.problem);
   }
-  for (const std::string& problem : problems_) err_ << "torvex-tool export: " << problem << "\n";
+  for (const std::string& problem : problems_) err_ << "torvex-tool export: " << machine::PrintableText(problem) << "\n";
   if (!options_.quiet) {
     size_t pages = 0, music = 0;
     for (const ExportedIssue& issue : model_.issues) {
