@@ -12,7 +12,7 @@ demo=$build/demo
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for h in issue_file picture settings_record glyph_sheet music script issue_source module_text png_input; do
+for h in issue_file picture settings_record glyph_sheet music script issue_source module_text png_input magazine_archive; do
   mkdir -p "$corpus/$h"
 done
 
@@ -78,3 +78,6 @@ cp "$src/demo/QX0226/music.txt" "$corpus/module_text/QX0226"
 
 # PNG input: the demo picture as a PNG.
 "$tool" picture --demo "$corpus/png_input/demo.png" >/dev/null
+
+# Magazine archives: every format the reader opens (the fuzz build's own writer).
+"$build/fuzz/archive_seeds" "$corpus/magazine_archive"

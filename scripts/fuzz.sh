@@ -16,7 +16,7 @@ if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
 fi
 seconds=$1
 shift
-all=(issue_file picture settings_record glyph_sheet music script issue_source module_text png_input)
+all=(issue_file picture settings_record glyph_sheet music script issue_source module_text png_input magazine_archive)
 if [ $# -gt 0 ]; then harnesses=("$@"); else harnesses=("${all[@]}"); fi
 jobs=${JOBS:-1}
 

@@ -8,6 +8,7 @@
 #include "export/export_command.h"
 #include "export/find_command.h"
 #include "export/web_site.h"
+#include "machine/dos_file.h"
 
 namespace tools {
 
@@ -113,10 +114,10 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   try {
     return command->run(args, out, err);
   } catch (const UsageError& e) {
-    err << "torvex-tool " << command->name << ": " << e.what() << "\n";
+    err << "torvex-tool " << command->name << ": " << machine::PrintableText(e.what()) << "\n";
     return 2;
   } catch (const std::exception& e) {
-    err << "torvex-tool " << command->name << ": " << e.what() << "\n";
+    err << "torvex-tool " << command->name << ": " << machine::PrintableText(e.what()) << "\n";
     return 1;
   }
 }

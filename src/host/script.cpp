@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "machine/dos_file.h"
 #include "machine/keyboard.h"
 #include "machine/vga.h"
 
@@ -133,26 +134,7 @@ std::vector<uint8_t> KeyCodesForName(std::string_view name) {
   return {};
 }
 
-std::string QuoteForMessage(std::string_view text) {
-  constexpr size_t kMaxShown = 40;
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "'";
-  size_t i = 0;
-  while (i < text.size() && i < kMaxShown) {
-    const size_t n = PrintableCharacter(text.substr(i));
-    if (n != 0 && text[i] != '\\' && text[i] != '\'') {
-      out.append(text.substr(i, n));
-      i += n;
-      continue;
-    }
-    const auto byte = static_cast<uint8_t>(text[i++]);
-    out += byte == '\\' || byte == '\'' ? std::string{'\\', static_cast<char>(byte)}
-                                          : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-  }
-  out += '\'';
-  if (i < text.size()) out += " (" + std::to_string(text.size()) + " bytes, cut)";
-  return out;
-}
+std::string QuoteForMessage(std::string_view text) { return machine::QuoteName(text, 40); }
 
 bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error) {
   events.clear();

@@ -65,6 +65,17 @@ bool ReplaceableBySnapshot(const std::string& path) {
          head[25] == kColourTypeRgb;
 }
 
+namespace {
+
+// Why libpng could not write: for a stream that failed (a full disk) the
+// system's reason, where libpng says only "Write Error".
+std::string WriteFault(const png_image& image, std::FILE* file) {
+  const int error = errno;
+  return std::ferror(file) != 0 && error != 0 ? std::strerror(error) : image.message;
+}
+
+}  // namespace
+
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, std::string& error) {
   const std::vector<uint8_t> rgb = Rgb(pixels, width, height);
   // Written beside the target and renamed over it: a full disk leaves the
@@ -80,7 +91,7 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
   fchmod(fd, 0644);
   png_image image = Header(width, height);
   const bool encoded = png_image_write_to_stdio(&image, file, 0, rgb.data(), width * 3, nullptr) != 0;
-  const std::string message = encoded ? "" : image.message;
+  const std::string message = encoded ? "" : WriteFault(image, file);
   png_image_free(&image);
   const bool flushed = std::fflush(file) == 0;
   const int flushError = errno;
@@ -111,9 +122,10 @@ bool WriteNewPng(const std::string& path, const uint32_t* pixels, int width, int
   const std::vector<uint8_t> rgb = Rgb(pixels, width, height);
   png_image image = Header(width, height);
   const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), width * 3, nullptr) != 0;
+  const std::string message = written ? "" : WriteFault(image, file);
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
-    error = "cannot write " + path + ": " + (written ? std::strerror(errno) : image.message);
+    error = "cannot write " + path + ": " + (written ? std::strerror(errno) : message);
     png_image_free(&image);
     unlink(path.c_str());
     return false;

@@ -25,7 +25,8 @@ void CopyMissingDemoFiles(const std::filesystem::path& installed, const std::fil
 
 // The folder to open for --demo: the user's copy, made or completed first.
 // When the copy cannot be made, note says why and the installed folder is
-// returned (the reader then cannot keep its settings). Empty with error set
+// returned: the reader then opens its files for reading only
+// (machine::OpenFilesForReadingOnly), so that installed files never change. Empty with error set
 // when the demo is not installed.
 std::filesystem::path PrepareDemo(std::string& note, std::string& error);
 

@@ -16,11 +16,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string_view>
+
+#include "library/locked_folder.h"
+#include "machine/dos_file.h"
 
 namespace library {
 
@@ -29,10 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUnpackPrefix = ".unpack-";
-// An unpack folder this old was left by a process that is gone.
-constexpr auto kStaleUnpack = std::chrono::hours(1);
 // How deep under the archive's top the program file is looked for.
 constexpr int kMaxSearchDepth = 8;
+// How deep a member may lie: magazines hold a folder or two, and every level
+// is a folder to make.
+constexpr size_t kMaxMemberDepth = 32;
+// The longest part of a name the file systems take.
+constexpr size_t kMaxNamePart = NAME_MAX;
 
 // The formats magazines were passed around in, and the compressions a tar
 // may come in, all built into libarchive (no outside programs, and no format
@@ -56,7 +63,11 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+// A name from the archive, as a message shows it: shortened, and escaped so
+// that a terminal shows it and does nothing else with it.
+std::string Quoted(const std::string& text) { return machine::QuoteName(text, 80); }
+// A path the user gave, escaped but whole.
+std::string QuotedPath(const std::string& path) { return machine::QuoteName(path, PATH_MAX); }
 
 struct ArchiveDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -77,6 +88,14 @@ class FileDescriptor {
   int fd_;
 };
 
+// What a path is that is neither a folder nor a plain file.
+const char* Kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "a device";
+}
+
 std::string HomeDir() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return home;
@@ -86,16 +105,18 @@ std::string HomeDir() {
 
 // The whole archive, refused when it is not a readable file within the bound.
 bool ReadArchiveFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
-  const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // A FIFO would keep open() waiting for a writer that never comes.
+  const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
     reason = std::strerror(errno);
     return false;
   }
   if (!S_ISREG(info.st_mode)) {
-    reason = "it is neither a folder nor a file";
+    reason = std::string("it is neither a folder nor a file but ") + Kind(info.st_mode);
     return false;
   }
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   if (static_cast<uint64_t>(info.st_size) > kMaxArchiveBytes) {
     reason = "it is larger than 64 MiB";
     return false;
@@ -130,7 +151,13 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
 }
 
 // A member's name as folder components; empty with the reason when unsafe.
+// Names the file systems would not take are refused before anything is kept
+// of them.
 std::vector<std::string> SafeComponents(std::string_view name, std::string& reason) {
+  if (name.size() >= PATH_MAX) {
+    reason = "a name longer than the system's path limit";
+    return {};
+  }
   std::vector<std::string> parts;
   if (!name.empty() && name.front() == '/') {
     reason = "an absolute path";
@@ -144,7 +171,15 @@ std::vector<std::string> SafeComponents(std::string_view name, std::string& reas
       reason = "a name that leads out of its folder";
       return {};
     }
+    if (part.size() > kMaxNamePart) {
+      reason = "a name with a part longer than " + std::to_string(kMaxNamePart) + " bytes";
+      return {};
+    }
     if (!part.empty() && part != ".") parts.emplace_back(part);
+    if (parts.size() > kMaxMemberDepth) {
+      reason = "a name more than " + std::to_string(kMaxMemberDepth) + " folders deep";
+      return {};
+    }
     start = end + 1;
   }
   if (parts.empty()) reason = "an empty name";
@@ -165,42 +200,52 @@ std::string UnsupportedKind(archive_entry* entry) {
   }
 }
 
-// Names already unpacked, by their upper-cased form: DOS could not tell apart
-// two names that differ only in case, so the second is left out.
+// Names already unpacked, a tree of folders by upper-cased name: DOS could
+// not tell apart two names that differ only in case, so the second is left
+// out. Each part is kept once, however many members lie under it.
 class NameClaims {
  public:
-  // Claims every folder on the way and the member itself; empty when all is well.
-  std::string Claim(const std::vector<std::string>& parts, bool isDir) {
-    std::vector<std::pair<std::string, Claimed>> fresh;
-    std::string actual;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      actual += (i > 0 ? "/" : "") + parts[i];
+  // Claims every folder on the way and the member itself; empty when all is
+  // well, and made then counts the entries new to the copy.
+  std::string Claim(const std::vector<std::string>& parts, bool isDir, size_t& made) {
+    made = 0;
+    Node* node = &root_;
+    std::string claimedPath;
+    size_t i = 0;
+    for (; i < parts.size(); ++i) {
+      const auto found = node->children.find(Upper(parts[i]));
+      if (found == node->children.end()) break;
+      Node& child = *found->second;
+      claimedPath += (i > 0 ? "/" : "") + child.name;
       const bool dir = isDir || i + 1 < parts.size();
-      const auto found = claimed_.find(Upper(actual));
-      if (found == claimed_.end()) {
-        fresh.push_back({Upper(actual), Claimed{actual, dir}});
-      } else if (found->second.name != actual) {
-        return "a name that differs only in case from " + Quoted(found->second.name);
-      } else if (!dir || !found->second.dir) {
-        return "a name that is already taken";
-      }
+      if (child.name != parts[i]) return "a name that differs only in case from " + Quoted(claimedPath);
+      if (!dir || !child.dir) return "a name that is already taken";
+      node = &child;
     }
-    claimed_.insert(fresh.begin(), fresh.end());
+    for (; i < parts.size(); ++i) {
+      auto child = std::make_unique<Node>();
+      child->name = parts[i];
+      child->dir = isDir || i + 1 < parts.size();
+      node = node->children.emplace(Upper(parts[i]), std::move(child)).first->second.get();
+      ++made;
+    }
     return "";
   }
 
  private:
-  struct Claimed {
+  struct Node {
     std::string name;
-    bool dir;
+    bool dir = true;
+    std::map<std::string, std::unique_ptr<Node>> children;
   };
-  std::map<std::string, Claimed> claimed_;
+  Node root_;
 };
 
 class Unpacker {
  public:
-  Unpacker(const std::string& arg, const fs::path& into, std::vector<std::string>& notes)
-      : arg_(arg), into_(into), notes_(notes) {}
+  // Unpacks into the folder open as intoFd (shown as into in messages of the system's).
+  Unpacker(const std::string& arg, int intoFd, std::vector<std::string>& notes)
+      : arg_(arg), into_(intoFd), notes_(notes) {}
 
   // Unpacks every safe member; false with the reason when the archive is refused.
   bool Run(const std::vector<uint8_t>& bytes, std::string& reason) {
@@ -222,7 +267,9 @@ class Unpacker {
       if (status == ARCHIVE_EOF) return true;
       if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
         // A format that was recognised but could not be read to its first member is damaged too.
-        reason = members == 0 && archive_format(reader.get()) == 0 ? NotAnArchive(reader.get()) : Damaged(reader.get());
+        reason = members == 0 && archive_format(reader.get()) == 0
+                     ? NotAnArchive(reader.get())
+                     : Damaged(reader.get(), members == 0 ? "its first member" : "the member after " + Quoted(last_));
         return false;
       }
       if (++members > kMaxArchiveMembers) {
@@ -233,85 +280,146 @@ class Unpacker {
     }
   }
 
+  // Files and folders made in the copy.
+  size_t made() const { return made_; }
+
  private:
   static std::string LibraryMessage(archive* reader) {
     const char* text = archive_error_string(reader);
-    return text != nullptr ? text : "unknown error";
+    if (text != nullptr && *text != '\0') return text;
+    const int error = archive_errno(reader);
+    return error > 0 ? std::strerror(error) : "the data end early or do not match their checksum";
   }
   static std::string NotAnArchive(archive* reader) {
     return "it is not an archive the reader can open (zip, 7z, rar, lha, tar): " + LibraryMessage(reader);
   }
-  static std::string Damaged(archive* reader) { return "it is damaged: " + LibraryMessage(reader); }
+  static std::string Damaged(archive* reader, const std::string& where) {
+    return "it is damaged at " + where + ": " + LibraryMessage(reader);
+  }
 
   void Skip(const std::string& name, const std::string& why) {
     notes_.push_back(arg_ + ": left out " + Quoted(name) + ", " + why);
+  }
+
+  // Counts entries of the copy and members left out together, so that
+  // neither folders nor left-out members escape the bound.
+  bool CountEntries(size_t count, std::string& reason) {
+    entries_ += count;
+    if (entries_ <= kMaxArchiveMembers) return true;
+    reason = "it holds more than " + std::to_string(kMaxArchiveMembers) + " members and folders";
+    return false;
+  }
+
+  // Every decompressed byte counts, of a member kept or left out alike.
+  bool CountBytes(size_t n, std::string& reason) {
+    total_ += n;
+    if (total_ <= kMaxArchiveBytes) return true;
+    reason = "its members come to more than 64 MiB unpacked";
+    return false;
+  }
+
+  // Reads a left-out member's data through, counting it: libarchive would
+  // otherwise decompress it unseen on the way to the next member.
+  bool Drain(archive* reader, std::string& reason) {
+    for (;;) {
+      const la_ssize_t n = archive_read_data(reader, buffer_.data(), buffer_.size());
+      if (n == 0) return true;
+      if (n < 0) {
+        reason = Damaged(reader, "its member " + Quoted(last_));
+        return false;
+      }
+      if (!CountBytes(static_cast<size_t>(n), reason)) return false;
+    }
+  }
+
+  bool LeaveOut(archive* reader, const std::string& name, const std::string& why, std::string& reason) {
+    Skip(name, why);
+    return CountEntries(1, reason) && Drain(reader, reason);
   }
 
   bool Member(archive* reader, archive_entry* entry, std::string& reason) {
     const char* raw = archive_entry_pathname(entry);
     if (raw == nullptr) raw = archive_entry_pathname_utf8(entry);
     const std::string name = raw != nullptr ? raw : "";
-    if (const std::string kind = UnsupportedKind(entry); !kind.empty()) {
-      Skip(name, kind);
-      return true;
-    }
+    last_ = name;
+    if (const std::string kind = UnsupportedKind(entry); !kind.empty()) return LeaveOut(reader, name, kind, reason);
     std::string why;
     const std::vector<std::string> parts = SafeComponents(name, why);
-    if (parts.empty()) {
-      Skip(name, why);
-      return true;
-    }
+    if (parts.empty()) return LeaveOut(reader, name, why, reason);
     const bool isDir = archive_entry_filetype(entry) == AE_IFDIR;
-    if (const std::string clash = claims_.Claim(parts, isDir); !clash.empty()) {
-      Skip(name, clash);
-      return true;
+    size_t fresh = 0;
+    if (const std::string clash = claims_.Claim(parts, isDir, fresh); !clash.empty()) {
+      return LeaveOut(reader, name, clash, reason);
     }
-    fs::path path = into_;
-    for (const auto& part : parts) path /= part;
-    std::error_code ec;
-    fs::create_directories(isDir ? path : path.parent_path(), ec);
-    if (ec) {
-      reason = "cannot unpack into " + into_.string() + ": " + ec.message();
-      return false;
-    }
-    if (isDir) return true;
-    if (archive_entry_size_is_set(entry) && static_cast<uint64_t>(archive_entry_size(entry)) > kMaxArchiveBytes) {
+    if (!CountEntries(fresh, reason)) return false;
+    if (!isDir && archive_entry_size_is_set(entry) &&
+        static_cast<uint64_t>(archive_entry_size(entry)) > kMaxArchiveBytes) {
       reason = "its member " + Quoted(name) + " is larger than 64 MiB";
       return false;
     }
-    return WriteMember(reader, name, path, reason);
+    const FileDescriptor folder(OpenFolders(parts, isDir ? parts.size() : parts.size() - 1, fresh, name, reason));
+    if (folder.get() < 0) return false;
+    if (isDir) return Drain(reader, reason);
+    return WriteMember(reader, folder.get(), name, parts.back(), reason);
   }
 
-  bool WriteMember(archive* reader, const std::string& name, const fs::path& path, std::string& reason) {
-    const FileDescriptor out(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  std::string Failed(const std::string& name) const {
+    return "cannot unpack its member " + Quoted(name) + ": " + std::strerror(errno);
+  }
+
+  // The folder of the first count parts, made where new, opened through the
+  // copy's own descriptor and never through a link.
+  int OpenFolders(const std::vector<std::string>& parts, size_t count, size_t fresh, const std::string& name,
+                  std::string& reason) {
+    int fd = dup(into_);
+    // The parts claimed just now are made; the ones before exist already.
+    const size_t firstNew = parts.size() - fresh;
+    for (size_t i = 0; i < count && fd >= 0; ++i) {
+      if (i >= firstNew && mkdirat(fd, parts[i].c_str(), 0755) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        fd = -1;
+        break;
+      }
+      if (i >= firstNew) ++made_;
+      const int next = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int error = errno;
+      close(fd);
+      errno = error;
+      fd = next;
+    }
+    if (fd < 0) reason = Failed(name);
+    return fd;
+  }
+
+  bool WriteMember(archive* reader, int folder, const std::string& name, const std::string& file,
+                   std::string& reason) {
+    const FileDescriptor out(openat(folder, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) {
-      reason = "cannot unpack into " + into_.string() + ": " + std::strerror(errno);
+      reason = Failed(name);
       return false;
     }
-    std::vector<char> buffer(64 * 1024);
+    ++made_;
     uint64_t size = 0;
     for (;;) {
-      const la_ssize_t n = archive_read_data(reader, buffer.data(), buffer.size());
+      const la_ssize_t n = archive_read_data(reader, buffer_.data(), buffer_.size());
       if (n == 0) return true;
       if (n < 0) {
-        reason = Damaged(reader);
+        reason = Damaged(reader, "its member " + Quoted(name));
         return false;
       }
       size += static_cast<uint64_t>(n);
-      total_ += static_cast<uint64_t>(n);
       if (size > kMaxArchiveBytes) {
         reason = "its member " + Quoted(name) + " is larger than 64 MiB";
         return false;
       }
-      if (total_ > kMaxArchiveBytes) {
-        reason = "its members come to more than 64 MiB";
-        return false;
-      }
+      if (!CountBytes(static_cast<size_t>(n), reason)) return false;
       for (la_ssize_t done = 0; done < n;) {
-        const ssize_t w = write(out.get(), buffer.data() + done, static_cast<size_t>(n - done));
+        const ssize_t w = write(out.get(), buffer_.data() + done, static_cast<size_t>(n - done));
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) {
-          reason = "cannot unpack into " + into_.string() + ": " + std::strerror(errno);
+          reason = Failed(name);
           return false;
         }
         done += w;
@@ -320,23 +428,26 @@ class Unpacker {
   }
 
   const std::string& arg_;
-  fs::path into_;
+  int into_;
   std::vector<std::string>& notes_;
   NameClaims claims_;
-  uint64_t total_ = 0;
+  std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+  std::string last_;      // the member being read, for a message about damage after it
+  uint64_t total_ = 0;    // decompressed bytes
+  size_t entries_ = 0;    // entries of the copy and members left out
+  size_t made_ = 0;       // files and folders made
 };
 
-// Removes unpack folders that processes gone long ago left behind.
-void RemoveStaleUnpacks(const fs::path& cache) {
+// How many files and folders lie under the folder open as fd; the copy must
+// hold exactly what was unpacked before it is taken.
+size_t CountTree(const fs::path& dir) {
+  size_t count = 0;
   std::error_code ec;
-  const auto now = fs::file_time_type::clock::now();
-  for (const auto& entry : fs::directory_iterator(cache, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(kUnpackPrefix, 0) != 0) continue;
-    std::error_code timeError;
-    const auto written = entry.last_write_time(timeError);
-    if (!timeError && now - written > kStaleUnpack) fs::remove_all(entry.path(), timeError);
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    ++count;
   }
+  return ec ? SIZE_MAX : count;
 }
 
 // The shallowest folder under root that holds TORVEX.EXE, in directory order;
@@ -366,7 +477,7 @@ fs::path FindProgramFolder(const fs::path& root) {
 }
 
 fs::path OpenArchive(const std::string& arg, std::string& error, std::vector<std::string>& notes) {
-  const std::string refused = "cannot open the magazine archive " + Quoted(arg) + ": ";
+  const std::string refused = "cannot open the magazine archive " + QuotedPath(arg) + ": ";
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!ReadArchiveFile(arg, bytes, reason)) {
@@ -379,29 +490,58 @@ fs::path OpenArchive(const std::string& arg, std::string& error, std::vector<std
   if (fs::is_directory(copy, ec)) return FindProgramFolder(copy);
 
   fs::create_directories(cache, ec);
-  std::string unpackName = (cache / (std::string(kUnpackPrefix) + "XXXXXX")).string();
-  if (ec || mkdtemp(unpackName.data()) == nullptr) {
-    error = refused + "cannot make a folder in " + cache.string() + ": " + (ec ? ec.message() : std::strerror(errno));
+  if (ec) {
+    error = refused + "cannot make a folder in " + cache.string() + ": " + ec.message();
     return {};
   }
-  const fs::path unpack = unpackName;
-  Unpacker unpacker(arg, unpack, notes);
-  if (!unpacker.Run(bytes, reason)) {
-    fs::remove_all(unpack, ec);
+  // Folders of unpacks that were cut short are removed; one another reader
+  // is still writing is locked and stays.
+  RemoveUnlockedFolders(cache, kUnpackPrefix);
+  LockedFolder unpack(cache, kUnpackPrefix);
+  if (unpack.fd() < 0) {
+    error = refused + unpack.error();
+    return {};
+  }
+  Unpacker unpacker(arg, unpack.fd(), notes);
+  bool unpacked = false;
+  try {
+    unpacked = unpacker.Run(bytes, reason);
+  } catch (const std::bad_alloc&) {
+    reason = "out of memory while unpacking it";
+  }
+  if (unpacked && (!unpack.StillInPlace() || CountTree(unpack.path()) != unpacker.made())) {
+    unpacked = false;
+    reason = "its copy in " + cache.string() + " was changed while it was unpacked";
+  }
+  if (!unpacked) {
+    fs::remove_all(unpack.path(), ec);
     error = refused + reason;
     return {};
   }
+  fsync(unpack.fd());
   // Another reader may have finished the same archive meanwhile; its copy is as good.
-  if (rename(unpack.c_str(), copy.c_str()) != 0) {
+  if (rename(unpack.path().c_str(), copy.c_str()) != 0) {
     const int failure = errno;
-    fs::remove_all(unpack, ec);
+    fs::remove_all(unpack.path(), ec);
     if (failure != EEXIST && failure != ENOTEMPTY) {
       error = refused + "cannot move the unpacked copy to " + copy.string() + ": " + std::strerror(failure);
       return {};
     }
   }
-  RemoveStaleUnpacks(cache);
   return FindProgramFolder(copy);
+}
+
+fs::path OpenMagazineOrThrow(const std::string& arg, std::string& error, std::vector<std::string>& notes) {
+  struct stat info {};
+  if (stat(arg.c_str(), &info) != 0) {
+    error = "cannot open magazine directory " + QuotedPath(arg) + ": " + std::strerror(errno);
+    return {};
+  }
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(arg, ec);
+  if (S_ISDIR(info.st_mode)) return absolute;
+  if (S_ISREG(info.st_mode) && IsProgramFile(absolute)) return absolute.parent_path();
+  return OpenArchive(arg, error, notes);
 }
 
 }  // namespace
@@ -414,16 +554,12 @@ fs::path MagazineCacheDir() {
 }
 
 fs::path OpenMagazine(const std::string& arg, std::string& error, std::vector<std::string>& notes) {
-  struct stat info {};
-  if (stat(arg.c_str(), &info) != 0) {
-    error = "cannot open magazine directory " + Quoted(arg) + ": " + std::strerror(errno);
+  try {
+    return OpenMagazineOrThrow(arg, error, notes);
+  } catch (const std::bad_alloc&) {
+    error = "cannot open the magazine " + QuotedPath(arg) + ": out of memory";
     return {};
   }
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(arg, ec);
-  if (S_ISDIR(info.st_mode)) return absolute;
-  if (S_ISREG(info.st_mode) && IsProgramFile(absolute)) return absolute.parent_path();
-  return OpenArchive(arg, error, notes);
 }
 
 }  // namespace library

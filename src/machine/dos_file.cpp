@@ -106,19 +106,77 @@ int OpenError(int error) {
 // Errors that say the file may be read though not written.
 bool WriteRefused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
 
+// What a name of the magazine's folder is when it is no plain file; DOS knew
+// only files and folders, and the reader opens nothing else: a link may lead
+// anywhere, and a FIFO or device may never answer.
+const char* NotAFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
+// Why the last open failed, when errno does not say it well.
+thread_local std::string openFault;
+
+// Opens without following a link and without waiting on a FIFO, and keeps
+// only a plain file.
+int OpenPlain(const std::string& path, int access) {
+  openFault.clear();
+  const int fd = open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0) {
+    const int error = errno;
+    if ((error == ELOOP || error == ENXIO) && lstat(path.c_str(), &info) == 0 && NotAFile(info.st_mode) != nullptr) {
+      openFault = std::string("it is ") + NotAFile(info.st_mode) + ", not a file the reader opens";
+    }
+    errno = error;
+    return -1;
+  }
+  if (fstat(fd, &info) != 0 || NotAFile(info.st_mode) != nullptr) {
+    const int error = errno;
+    const bool stated = NotAFile(info.st_mode) != nullptr;
+    close(fd);
+    if (stated && !S_ISDIR(info.st_mode)) openFault = std::string("it is ") + NotAFile(info.st_mode) + ", not a file the reader opens";
+    errno = !stated ? error : S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The length of the printable UTF-8 character at the start of text (no
+// control character, no surrogate), else 0.
+size_t PrintableLength(std::string_view text) {
+  const auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = b(0);
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  if (length == 0 || length > text.size()) return 0;
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (b(i) & 0x3F);
+  }
+  const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code >= 0x80 && code < 0xA0 ? 0 : length;
+}
+
+bool readingOnly = false;
+
 int Open(std::string_view name, DosFile& file, bool readOnlyAllowed) {
   const std::string path = ResolveName(name);
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && readOnlyAllowed && WriteRefused(errno)) {
-    // A directory opens for reading but is no file to read.
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-      close(fd);
-      fd = -1;
-      errno = EISDIR;
-    }
+  openFault.clear();
+  int fd = -1;
+  if (readingOnly) {
+    errno = EROFS;  // as on read-only media
+  } else {
+    fd = OpenPlain(path, O_RDWR);
   }
+  if (fd < 0 && readOnlyAllowed && WriteRefused(errno) && openFault.empty()) fd = OpenPlain(path, O_RDONLY);
   if (fd < 0) return OpenError(errno);
   file.fd = fd;
   file.name = path;
@@ -126,9 +184,44 @@ int Open(std::string_view name, DosFile& file, bool readOnlyAllowed) {
 }
 
 // The system's reason for the last failure, and for a stop that errno does not explain.
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() { return openFault.empty() ? std::strerror(errno) : openFault; }
 
 }  // namespace
+
+std::string QuoteName(std::string_view name, size_t maxBytes) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "'";
+  size_t i = 0;
+  while (i < name.size() && i < maxBytes) {
+    const size_t n = PrintableLength(name.substr(i));
+    if (n != 0 && name[i] != '\\' && name[i] != '\'') {
+      out.append(name.substr(i, n));
+      i += n;
+      continue;
+    }
+    const auto byte = static_cast<uint8_t>(name[i++]);
+    out += byte == '\\' || byte == '\'' ? std::string{'\\', static_cast<char>(byte)}
+                                          : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+  }
+  out += '\'';
+  if (i < name.size()) out += " (" + std::to_string(name.size()) + " bytes, cut)";
+  return out;
+}
+
+std::string PrintableText(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (const size_t n = PrintableLength(text.substr(i)); n != 0) {
+      out.append(text.substr(i, n));
+      i += n;
+      continue;
+    }
+    const auto byte = static_cast<uint8_t>(text[i++]);
+    out += std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+  }
+  return out;
+}
 
 std::vector<std::string> FindFiles(std::string_view dir, std::string_view pattern) {
   const std::string upperPattern = Upper(pattern);
@@ -136,6 +229,10 @@ std::vector<std::string> FindFiles(std::string_view dir, std::string_view patter
   std::error_code ec;
   const std::filesystem::path where = dir.empty() ? std::filesystem::path(".") : std::filesystem::path(dir);
   for (const auto& entry : std::filesystem::directory_iterator(where, ec)) {
+    // Links, FIFOs, sockets and devices have no place in a DOS directory.
+    std::error_code typeError;
+    const auto type = entry.symlink_status(typeError).type();
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory) continue;
     std::string name = entry.path().filename().string();
     if (MatchName(upperPattern, name)) names.push_back(std::move(name));
   }
@@ -162,11 +259,14 @@ std::string CurrentDirectoryPath(size_t nameLength) {
   return dir;
 }
 
+void OpenFilesForReadingOnly() { readingOnly = true; }
+
 int OpenFile(std::string_view name, DosFile& file) { return Open(name, file, true); }
 
 int OpenFileReadWrite(std::string_view name, DosFile& file) { return Open(name, file, false); }
 
 int CreateFile(std::string_view name, DosFile& file) {
+  if (readingOnly) return kErrAccessDenied;
   const std::string path = ResolveName(name);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return OpenError(errno);
@@ -260,8 +360,10 @@ void RunError(int code, std::string_view place) {
 }
 
 void RunErrorFor(int code, std::string_view place, std::string_view file, std::string_view reason) {
-  std::fprintf(stderr, "torvex: %.*s: %.*s\n", static_cast<int>(file.size()), file.data(),
-               static_cast<int>(reason.size()), reason.data());
+  // A plain name is shown as it is; one with bytes a terminal would act on, escaped.
+  std::string name = QuoteName(file, 4096);
+  if (name.size() == file.size() + 2) name = std::string(file);
+  std::fprintf(stderr, "torvex: %s: %.*s\n", name.c_str(), static_cast<int>(reason.size()), reason.data());
   RunError(code, place);
 }
 

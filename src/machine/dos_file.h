@@ -28,6 +28,15 @@ bool FileExists(std::string_view name);
 // Find-first that also gives the entry's size, as the directory entry holds it.
 bool FindFileSize(std::string_view name, uint64_t& size);
 
+// A name from a file or an archive as a message shows it: at most maxBytes of
+// it, in single quotes, printable UTF-8 as it is, other bytes, quotes and
+// backslashes escaped (\xNN, \', \\), and a note of the whole length when
+// it was cut. Nothing in it can move a terminal's cursor or change its title.
+std::string QuoteName(std::string_view name, size_t maxBytes = 80);
+// A whole message line with every byte that is no printable UTF-8 shown as
+// \xNN, for messages that carry names among other words.
+std::string PrintableText(std::string_view text);
+
 // The largest file the formats' 32-bit offsets can address.
 constexpr uint64_t kMaxAddressableBytes = 0xFFFFFFFFull;
 
@@ -46,6 +55,10 @@ struct DosFile {
 // (read-only media, no write permission); writes then fail. Returns 0,
 // kErrFileNotFound or kErrAccessDenied.
 int OpenFile(std::string_view name, DosFile& file);
+// From now on every file is opened for reading alone and none is created,
+// for a magazine that must never change (the installed demo when no copy of
+// it can be made): opens that would write fail with kErrAccessDenied.
+void OpenFilesForReadingOnly();
 // Opens for reading and writing only, for a file that is to be changed.
 int OpenFileReadWrite(std::string_view name, DosFile& file);
 // Creates or truncates, for tools and tests.

@@ -155,6 +155,8 @@ int ChooseDemo(CommandLine& line) {
   std::string note, error;
   const std::filesystem::path dir = library::PrepareDemo(note, error);
   if (!note.empty()) std::fprintf(stderr, "torvex: %s\n", note.c_str());
+  // The installed demo itself is opened: it is only ever read.
+  if (!note.empty() && !dir.empty()) machine::OpenFilesForReadingOnly();
   if (dir.empty()) {
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
     return kUsageError;

@@ -118,7 +118,9 @@ int RunProgram(const host::HostOptions& options) {
   std::string error;
   if (!host::HostStart(options, error)) {
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
-    return 1;
+    // No window to run in is a usage error, as a wrong option is (--headless
+    // runs without one); a script or a recording that cannot be used stays 1.
+    return error.rfind("cannot open a window", 0) == 0 ? 2 : 1;
   }
   machine::TextClear();
   setup::ReadSetupRecord(programPath);

@@ -96,4 +96,19 @@ TEST(SaveScreenshot, NeverOverwritesAndMakesTheFolder) {
   EXPECT_NE(error.find("cannot use"), std::string::npos) << error;
 }
 
+// A full disk: the system's reason, not libpng's "Write Error", and no
+// half-written picture left.
+TEST(SaveScreenshot, AFullDiskSaysSo) {
+  testing_support::SmallTmpfs disk(64 << 10);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  disk.Fill();
+  std::vector<uint32_t> pixels(720 * 480);
+  // Noise, so that the picture does not fit in what the stream buffers.
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 2654435761u);
+  std::string path, error;
+  EXPECT_FALSE(host::SaveScreenshot(disk.path().string(), pixels.data(), 720, 480, path, error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 1);
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -117,6 +120,61 @@ TEST(DosFile, OpenErrors) {
   EXPECT_EQ(OpenAsUser("readonly.dat", machine::OpenFileReadWrite), machine::kErrAccessDenied);
   std::filesystem::create_directory(dir.path() / "SUBDIR");
   EXPECT_EQ(machine::OpenFile("SUBDIR", file), machine::kErrAccessDenied);
+}
+
+// Names in a magazine folder that are no plain file: a link to a file
+// outside, a FIFO, a socket. The directory search passes them by, and an
+// open refuses them at once (a FIFO never keeps it waiting) with a reason
+// that says what they are.
+TEST(DosFile, OnlyPlainFilesAreOpened) {
+  TempDir outside, dir;
+  const auto secret = outside.Write("id_rsa", "secret");
+  dir.Write("QX0126.003", "issue");
+  std::filesystem::create_symlink(secret, dir.path() / "QX0126.002");
+  ASSERT_EQ(0, mkfifo((dir.path() / "QX0226.002").c_str(), 0644));
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir.path() / "QX0326.002").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  ScopedCwd cwd(dir.path());
+  EXPECT_EQ(machine::FindFiles("", "QX????.00?"), std::vector<std::string>{"QX0126.003"});
+  for (const char* name : {"QX0126.002", "qx0226.002", "QX0326.002"}) {
+    SCOPED_TRACE(name);
+    DosFile file;
+    EXPECT_EQ(machine::OpenFile(name, file), machine::kErrAccessDenied);
+    EXPECT_EQ(file.fd, -1);
+    EXPECT_EQ(machine::OpenFileReadWrite(name, file), machine::kErrAccessDenied);
+  }
+  close(sock);
+  EXPECT_EXIT(
+      {
+        DosFile file;
+        machine::OpenOrStop("QX0126.002", file, "OpenMusic");
+      },
+      ::testing::ExitedWithCode(5), "^torvex: QX0126.002: it is a symbolic link, not a file the reader opens\n$");
+  EXPECT_EXIT(
+      {
+        DosFile file;
+        machine::OpenOrStop("QX0226.002", file, "OpenMusic");
+      },
+      ::testing::ExitedWithCode(5), "^torvex: QX0226.002: it is a FIFO, not a file the reader opens\n$");
+}
+
+TEST(DosFile, NamesInMessagesAreEscaped) {
+  EXPECT_EQ(machine::QuoteName("QX0195.003"), "'QX0195.003'");
+  EXPECT_EQ(machine::QuoteName("\x1b]0;title\x07\x1b[2Jé'\\"), "'\\x1B]0;title\\x07\\x1B[2Jé\\'\\\\'");
+  EXPECT_EQ(machine::QuoteName(std::string(100, 'a'), 10), "'aaaaaaaaaa' (100 bytes, cut)");
+  // Bytes that are no UTF-8, as DOS names in code page 437 are.
+  EXPECT_EQ(machine::QuoteName("\x84\x94.TXT"), "'\\x84\\x94.TXT'");
+  EXPECT_EXIT(
+      {
+        DosFile file;
+        machine::OpenOrStop("/nonexistent-torvex-dir/\x1b[2J", file, "OpenIssue");
+      },
+      ::testing::ExitedWithCode(2), "^torvex: '/nonexistent-torvex-dir/\\\\x1B\\[2J': No such file or directory\n$");
 }
 
 // The run-time error stop runs in a death-test child whose standard output

@@ -130,6 +130,26 @@ TEST_F(InstallTest, DemoIsCopiedOnFirstUseAndKeptAfterwards) {
   EXPECT_EQ(ReadFileBytes(installed / "QX0226.002"), ReadFileBytes(copy / "QX0226.002"));
 }
 
+// A data folder where no copy can be made (a read-only file system): the
+// demo opens where it is installed, and the installed files are only read.
+TEST_F(InstallTest, TheInstalledDemoIsOnlyEverRead) {
+  testing_support::SmallTmpfs data(1 << 20);
+  if (!data.mounted()) GTEST_SKIP() << data.why();
+  ASSERT_TRUE(data.MakeReadOnly());
+  TempDir user;
+  const fs::path installed = Prefix() / "share/torvex/demo";
+  const std::string program = ReadFileBytes(installed / "TORVEX.EXE");
+  const auto before = fs::last_write_time(installed / "TORVEX.EXE");
+  const fs::path script = user.Write("script.txt", "key Enter\nwait 5\nkey Esc\nwait 100\n");
+  auto run = RunProcess({"/usr/bin/env", "XDG_DATA_HOME=" + data.path().string(), "HOME=" + user.path().string(),
+                         (Prefix() / "bin/torvex").string(), "--demo", "--headless", "--script", script.string()},
+                        user.path());
+  EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("Read-only file system); it opens where it is installed")) << run.err;
+  EXPECT_EQ(program, ReadFileBytes(installed / "TORVEX.EXE"));
+  EXPECT_EQ(before, fs::last_write_time(installed / "TORVEX.EXE"));
+}
+
 TEST_F(InstallTest, DemoWithAMagazineOrWithoutAnInstallationIsRefused) {
   auto both = RunProcess({(Prefix() / "bin/torvex").string(), "--demo", "--headless", "somewhere"});
   EXPECT_EQ(2, both.exitCode);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "machine/vga.h"
@@ -105,6 +106,17 @@ TEST(Program, MissingFilesInAnEmptyDirectory) {
   const auto elsewhere = RunProcess({TORVEX_BINARY, "--headless", dir.path().string()}, "/");
   EXPECT_EQ(elsewhere.exitCode, 0);
   EXPECT_EQ(elsewhere.out, kMissingFilesText);
+}
+
+// No display: SDL's offscreen and dummy drivers are no window; the reader
+// says so at once instead of waiting unseen.
+TEST(Program, NoDisplayIsAClearErrorNotAWait) {
+  const std::string demo = (std::filesystem::path(TORVEX_BINARY).parent_path() / "demo").string();
+  const auto run = RunProcess({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                               "/usr/bin/timeout", "30", TORVEX_BINARY, "--fullscreen", demo});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("torvex: cannot open a window: no display"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("(--headless runs without one)\n"), std::string::npos) << run.err;
 }
 
 TEST(Program, CommandLine) {

@@ -17,7 +17,7 @@
 
 namespace testing_support {
 
-enum class ArchiveFormat { Zip, SevenZip, Tar };
+enum class ArchiveFormat { Zip, SevenZip, Tar, TarGz };
 
 struct ArchiveMember {
   ArchiveMember(std::string name_, std::string data_, unsigned type_ = AE_IFREG, std::string link_ = "",
@@ -37,6 +37,7 @@ inline bool WriteArchive(const std::filesystem::path& path, ArchiveFormat format
   const int set = format == ArchiveFormat::Zip        ? archive_write_set_format_zip(writer.get())
                   : format == ArchiveFormat::SevenZip ? archive_write_set_format_7zip(writer.get())
                                                       : archive_write_set_format_pax_restricted(writer.get());
+  if (format == ArchiveFormat::TarGz && archive_write_add_filter_gzip(writer.get()) != ARCHIVE_OK) return false;
   if (set != ARCHIVE_OK || archive_write_open_filename(writer.get(), path.c_str()) != ARCHIVE_OK) return false;
   const std::string chunk(1 << 20, '\0');
   for (const ArchiveMember& member : members) {

@@ -1,7 +1,11 @@
 // torvex-tool export: pages as the reader shows them, text in the forms
 // other programs read, damaged items left out, the same output every time.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -211,17 +215,35 @@ TEST_F(ExportTest, DamagedItemsAreNamedAndTheRestExported) {
 
 TEST_F(ExportTest, AnExistingOutputIsReplacedOnlyWithForce) {
   const fs::path out = work_.path() / "out";
-  fs::create_directory(out);
+  ASSERT_EQ(0, Export(magazine_.path(), out).exitCode);
+  EXPECT_TRUE(fs::is_regular_file(out / ".torvex-export"));
   WriteBytes(out / "old.txt", "old");
   const auto refused = Export(magazine_.path(), out);
   EXPECT_EQ(1, refused.exitCode);
   EXPECT_EQ("torvex-tool export: " + out.string() + " exists; give --force to replace it\n", refused.err);
-  EXPECT_EQ((std::vector<std::string>{"old.txt"}), tool_test::Listing(out));
+  EXPECT_TRUE(fs::exists(out / "old.txt"));
 
   ASSERT_EQ(0, Export(magazine_.path(), out, {"--force"}).exitCode);
   EXPECT_FALSE(fs::exists(out / "old.txt"));
   EXPECT_TRUE(fs::exists(out / "QX0195" / "issue.json"));
   EXPECT_EQ((std::vector<std::string>{"out"}), tool_test::Listing(work_.path()));
+
+  // An empty folder may be taken; a folder of the user's, even the current one, never.
+  const fs::path empty = work_.path() / "empty";
+  fs::create_directory(empty);
+  EXPECT_EQ(0, Export(magazine_.path(), empty, {"--force"}).exitCode);
+  const fs::path mine = work_.path() / "mine";
+  fs::create_directories(mine / "chapters");
+  WriteBytes(mine / "thesis.tex", "\\begin{document}");
+  for (const fs::path& target : {mine, mine / "."}) {
+    const auto kept = Export(magazine_.path(), target, {"--force"});
+    EXPECT_EQ(1, kept.exitCode);
+    EXPECT_NE(std::string::npos, kept.err.find("is not a folder an export made")) << kept.err;
+    EXPECT_EQ((std::vector<std::string>{"chapters", "thesis.tex"}), tool_test::Listing(mine));
+  }
+  WriteBytes(work_.path() / "file", "a file of the user's");
+  EXPECT_EQ(1, Export(magazine_.path(), work_.path() / "file", {"--force"}).exitCode);
+  EXPECT_EQ("a file of the user's", ReadFileBytes(work_.path() / "file"));
 
   // An output folder that holds the magazine would lose it.
   const fs::path holder = work_.path() / "holder";
@@ -233,6 +255,84 @@ TEST_F(ExportTest, AnExistingOutputIsReplacedOnlyWithForce) {
     EXPECT_NE(std::string::npos, holds.err.find("holds the magazine")) << holds.err;
     EXPECT_TRUE(fs::exists(holder / "magazine" / "QX0195.003"));
   }
+}
+
+// A magazine folder from a stranger: its module a link to a private file
+// outside, an issue a link to the tool's environment, another a FIFO. None
+// is read or published; each is named; the rest is exported.
+TEST_F(ExportTest, LinksAndFifosAreLeftOutAndNamed) {
+  TempDir home;
+  const fs::path key = home.Write("id_rsa", "PRIVATE KEY");
+  fs::remove(magazine_.path() / "QX0195.002");
+  fs::create_symlink(key, magazine_.path() / "QX0195.002");
+  fs::create_symlink("/proc/self/environ", magazine_.path() / "QX0395.003");
+  ASSERT_EQ(0, mkfifo((magazine_.path() / "QX0495.003").c_str(), 0644));
+  const fs::path out = work_.path() / "out";
+  setenv("TORVEX_TEST_SECRET", "hunter2", 1);
+  // The magazine's notes go to standard error as it is opened.
+  ::testing::internal::CaptureStderr();
+  const auto run = Export(magazine_.path(), out);
+  const std::string notes = ::testing::internal::GetCapturedStderr();
+  unsetenv("TORVEX_TEST_SECRET");
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  for (const char* note : {"left out 'QX0195.002', a symbolic link", "left out 'QX0395.003', a symbolic link",
+                           "left out 'QX0495.003', a FIFO"}) {
+    EXPECT_NE(notes.find(note), std::string::npos) << notes;
+  }
+  for (const auto& [name, bytes] : Tree(out)) {
+    EXPECT_EQ(bytes.find("PRIVATE KEY"), std::string::npos) << name;
+    EXPECT_EQ(bytes.find("hunter2"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(fs::exists(out / "QX0395"));
+  EXPECT_TRUE(fs::exists(out / "QX0195" / "a01-p01.png"));
+  EXPECT_FALSE(fs::exists(out / "QX0195" / "QX0195.002"));
+}
+
+// A file name that would set the terminal's title and clear its screen is
+// shown escaped in the message that names it.
+TEST_F(ExportTest, NamesInMessagesAreEscaped) {
+  WriteBytes(magazine_.path() / "\x1b]0395.003", "\x07\x1b[2Jnot an issue");
+  const auto run = Export(magazine_.path(), work_.path() / "out");
+  EXPECT_EQ(1, run.exitCode) << run.err;
+  EXPECT_NE(run.err.find("torvex-tool export: \\x1B]0395.003: 17 bytes fit neither index form"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+}
+
+// A web server reads the site as anyone: folders 0777 and files 0666 less
+// the umask, as any tool's output.
+TEST_F(ExportTest, TheSiteIsAsOpenAsTheUmaskAllows) {
+  for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+    const mode_t old = umask(mask);
+    const fs::path out = work_.path() / ("site" + std::to_string(mask));
+    const auto run = Export(magazine_.path(), out);
+    umask(old);
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    for (const fs::path& path : {out, out / "QX0195", out / "index.html", out / "QX0195" / "a01-p01.png"}) {
+      struct stat info {};
+      ASSERT_EQ(0, stat(path.c_str(), &info)) << path;
+      EXPECT_EQ((S_ISDIR(info.st_mode) ? 0777 : 0666) & ~mask, info.st_mode & 07777) << path;
+    }
+  }
+}
+
+// Staging folders left by a killed export go with the next export to the
+// same place; one that a running export holds stays.
+TEST_F(ExportTest, StaleStagingFoldersAreRemovedUnlessHeld) {
+  const fs::path stale = work_.path() / ".out.export-AAAAAA", held = work_.path() / ".out.export-BBBBBB";
+  const fs::path other = work_.path() / ".other.export-CCCCCC";
+  for (const fs::path& dir : {stale, held, other}) {
+    fs::create_directories(dir / "QX0195");
+    WriteBytes(dir / "QX0195" / "a01-p01.png", "half");
+  }
+  const int lock = open(held.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(0, flock(lock, LOCK_EX));
+  const auto run = Export(magazine_.path(), work_.path() / "out");
+  close(lock);
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(held / "QX0195" / "a01-p01.png"));
+  EXPECT_TRUE(fs::exists(other / "QX0195" / "a01-p01.png"));
 }
 
 // The music in both formats: libsndfile reads it back, with the length

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -63,6 +64,34 @@ TEST_F(WebSiteTest, AFolderOfMagazinesListsEach) {
   EXPECT_TRUE(fs::exists(out() / "spring" / "magazine.json"));
   EXPECT_FALSE(fs::exists(out() / "notes"));
   EXPECT_NE(run.out.find("2 magazine(s) (autumn, spring), 6 files"), std::string::npos) << run.out;
+}
+
+// A link to a private file outside, a link to the tool's environment and a
+// FIFO in a magazine: none is read or published, each is named; the site is
+// as open as the umask allows.
+TEST_F(WebSiteTest, OnlyPlainFilesArePublished) {
+  const fs::path demo = dir_.path() / "demo";
+  Magazine(demo);
+  TempDir home;
+  const fs::path key = home.Write("id_rsa", "PRIVATE KEY");
+  fs::create_symlink(key, demo / "QX0126.002");
+  fs::create_symlink("/proc/self/environ", demo / "QX0226.003");
+  ASSERT_EQ(0, mkfifo((demo / "QX0326.003").c_str(), 0644));
+  const mode_t old = umask(022);
+  const ToolRun run = Web(demo);
+  umask(old);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Listing(out() / "demo"), (std::vector<std::string>{"TORVEX.002", "TORVEX.EXE", "magazine.json", "qx0126.003"}));
+  EXPECT_EQ(ReadFileBytes(out() / "demo" / "magazine.json").find("QX0"), std::string::npos);
+  for (const char* note : {"left out 'QX0126.002', a symbolic link", "left out 'QX0226.003', a symbolic link",
+                           "left out 'QX0326.003', a FIFO"}) {
+    EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
+  }
+  for (const fs::path& path : {out(), out() / "demo", out() / "index.html", out() / "demo" / "qx0126.003"}) {
+    struct stat info {};
+    ASSERT_EQ(0, stat(path.c_str(), &info)) << path;
+    EXPECT_EQ((S_ISDIR(info.st_mode) ? 0755 : 0644), info.st_mode & 07777) << path;
+  }
 }
 
 TEST_F(WebSiteTest, RefusalsLeaveNoSite) {

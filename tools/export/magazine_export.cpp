@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -22,9 +23,11 @@
 #include "export/export_model.h"
 #include "export/issue_json.h"
 #include "export/magazine_files.h"
+#include "export/output_folder.h"
 #include "export/reader_views.h"
 #include "export/site_writer.h"
 #include "export/text_forms.h"
+#include "machine/dos_file.h"
 #include "machine/vga.h"
 
 namespace tools {
@@ -47,14 +50,8 @@ void WriteOutput(const fs::path& path, std::string_view bytes) {
   if (!file) throw OutputError("cannot write " + path.string() + ": " + std::strerror(errno));
 }
 
-std::string ReadInput(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
-  return bytes.str();
-}
+// A file of the magazine: never through a link, only a plain file.
+std::string ReadInput(const fs::path& path) { return ReadMagazineFile(path); }
 
 // The file's modification day as CCYYMMDD (UTC), the date its pages carry.
 std::string FileDate(const fs::path& path) {
@@ -128,14 +125,15 @@ class MagazineExport {
   void AddPageJobs(ExportedIssue& issue, const IssueFiles& files, ExportedPage& page, uint32_t offset,
                    const std::string& base, const std::string& sauceTitle);
   void RunJobs();
-  void Finish(const fs::path& outdir);
+  void Finish();
   IndexedImage Shaped(const IndexedImage& image, int numerator, int denominator) const;
   void Problem(const std::string& file, const std::string& what) { problems_.push_back(file + ": " + what); }
 
   const ExportOptions& options_;
   std::ostream& err_;
   MagazineFiles files_;
-  fs::path outdir_, temp_, stage_;
+  std::unique_ptr<OutputFolder> output_;
+  fs::path temp_, stage_;
   ExportedMagazine model_;
   std::vector<Job> jobs_;
   std::vector<std::string> problems_;
@@ -156,24 +154,8 @@ IndexedImage MagazineExport::Shaped(const IndexedImage& image, int numerator, in
 }
 
 void MagazineExport::CheckOutdir() {
-  outdir_ = fs::absolute(options_.outdir).lexically_normal();
-  if (outdir_.filename().empty()) outdir_ = outdir_.parent_path();
-  std::error_code ec;
-  const fs::path magazine = fs::weakly_canonical(fs::absolute(files_.dir), ec);
-  const fs::path target = fs::weakly_canonical(outdir_, ec);
-  const auto [m, t] = std::mismatch(magazine.begin(), magazine.end(), target.begin(), target.end());
-  if (t == target.end()) {
-    throw std::runtime_error(options_.outdir.string() + " holds the magazine; choose another output folder");
-  }
-  if (fs::exists(fs::symlink_status(outdir_, ec)) && !options_.force) {
-    throw std::runtime_error(options_.outdir.string() + " exists; give --force to replace it");
-  }
-  std::string pattern = (outdir_.parent_path() / ("." + outdir_.filename().string() + ".export-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a folder in " + outdir_.parent_path().string() + ": " +
-                             std::strerror(errno));
-  }
-  temp_ = pattern;
+  output_ = std::make_unique<OutputFolder>(options_.outdir, options_.force, files_.dir);
+  temp_ = output_->staging();
   stage_ = temp_ / ".reader";
   fs::create_directory(stage_);
 }
@@ -418,25 +400,10 @@ void MagazineExport::RunJobs() {
   if (options_.progress) err_ << "\r\x1b[K" << std::flush;
 }
 
-void MagazineExport::Finish(const fs::path& outdir) {
+void MagazineExport::Finish() {
   std::error_code ec;
   fs::remove_all(stage_, ec);
-  if (fs::exists(fs::symlink_status(outdir, ec))) {
-    // The old output goes only once the new one is complete.
-    std::string pattern = (outdir.parent_path() / ("." + outdir.filename().string() + ".old-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr || rmdir(pattern.c_str()) != 0 ||
-        rename(outdir.c_str(), pattern.c_str()) != 0) {
-      throw std::runtime_error("cannot replace " + outdir.string() + ": " + std::strerror(errno));
-    }
-    if (rename(temp_.c_str(), outdir.c_str()) != 0) {
-      const int error = errno;
-      rename(pattern.c_str(), outdir.c_str());
-      throw std::runtime_error("cannot replace " + outdir.string() + ": " + std::strerror(error));
-    }
-    fs::remove_all(pattern, ec);
-  } else if (rename(temp_.c_str(), outdir.c_str()) != 0) {
-    throw std::runtime_error("cannot create " + outdir.string() + ": " + std::strerror(errno));
-  }
+  output_->MoveIntoPlace();
   temp_.clear();
 }
 
@@ -456,7 +423,7 @@ int MagazineExport::Run(std::ostream& out) {
       WriteOutput(temp_ / issue.json, IssueJson(issue, temp_));
     }
     WriteSite(model_, temp_);
-    Finish(outdir_);
+    Finish();
   } catch (...) {
     FreeFont();
     std::error_code ec;
@@ -466,7 +433,7 @@ int MagazineExport::Run(std::ostream& out) {
   for (const Job& job : jobs_) {
     if (!job.problem.empty()) problems_.push_back(job.problem);
   }
-  for (const std::string& problem : problems_) err_ << "torvex-tool export: " << problem << "\n";
+  for (const std::string& problem : problems_) err_ << "torvex-tool export: " << machine::PrintableText(problem) << "\n";
   if (!options_.quiet) {
     size_t pages = 0, music = 0;
     for (const ExportedIssue& issue : model_.issues) {

@@ -1,6 +1,12 @@
 #include "export/magazine_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
@@ -25,7 +31,52 @@ std::string Upper(std::string s) {
   return s;
 }
 
+const char* KindOf(mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode)) return nullptr;
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
 }  // namespace
+
+const char* SpecialKind(const std::filesystem::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? KindOf(info.st_mode) : nullptr;
+}
+
+std::string ReadMagazineFile(const std::filesystem::path& path) {
+  const auto fail = [](const std::string& why) { return std::runtime_error("cannot be read: " + why); };
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (const char* kind = SpecialKind(path); kind != nullptr) throw fail(std::string("it is ") + kind);
+    throw fail(std::strerror(error));
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = errno;
+    close(fd);
+    if (S_ISDIR(info.st_mode)) throw fail("it is a folder");
+    throw fail(KindOf(info.st_mode) != nullptr ? std::string("it is ") + KindOf(info.st_mode) : std::strerror(error));
+  }
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      throw fail(std::strerror(error));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
 
 MagazineFiles OpenMagazine(const std::string& where) {
   // A folder, its TORVEX.EXE or an archive, opened as the reader opens them.
@@ -37,6 +88,14 @@ MagazineFiles OpenMagazine(const std::string& where) {
   MagazineFiles magazine;
   // Absolute, since the reader's loaders change the current directory while they work.
   magazine.dir = std::filesystem::absolute(dir);
+  // The reader's directory search passes these by; say so.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(magazine.dir, ec)) {
+    if (const char* kind = SpecialKind(entry.path()); kind != nullptr) {
+      std::cerr << "torvex-tool: " << where << ": left out " << machine::QuoteName(entry.path().filename().string())
+                << ", " << kind << "\n";
+    }
+  }
   magazine.programFile = FirstMatch(magazine.dir, "TORVEX.EXE");
   magazine.glyphSheet = FirstMatch(magazine.dir, "TORVEX.002");
   // The issues the catalogue lists, in its order: names of ten characters

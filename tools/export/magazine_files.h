@@ -22,9 +22,19 @@ struct MagazineFiles {
   std::string glyphSheet;          // empty when there is none
 };
 
+// A file of the magazine, whole: opened without following a link, and read
+// only when it is a plain file (a link could publish any file of the user's,
+// a FIFO would never end). Throws std::runtime_error with the reason.
+std::string ReadMagazineFile(const std::filesystem::path& path);
+
+// What a folder entry is when it is neither a plain file nor a folder ("a
+// symbolic link", "a FIFO", ...); nullptr for files and folders.
+const char* SpecialKind(const std::filesystem::path& path);
+
 // The magazine at where: a folder, its TORVEX.EXE, or an archive unpacked into
 // the user's cache as the reader does (names matched without regard to case, as
-// the reader matches them). Throws std::runtime_error when it cannot be opened.
+// the reader matches them). Links, FIFOs, sockets and devices in the folder
+// are left out, each named in a line on standard error. Throws std::runtime_error when it cannot be opened.
 MagazineFiles OpenMagazine(const std::string& where);
 
 }  // namespace tools

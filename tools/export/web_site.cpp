@@ -9,6 +9,8 @@
 #include "common/arguments.h"
 #include "common/output_file.h"
 #include "export/issue_json.h"
+#include "export/magazine_files.h"
+#include "machine/dos_file.h"
 
 namespace tools {
 
@@ -54,17 +56,32 @@ std::string Upper(std::string text) {
 bool IsMagazine(const fs::path& dir) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (entry.is_regular_file(ec) && Upper(entry.path().filename().string()) == "TORVEX.002") return true;
+    if (entry.symlink_status(ec).type() == fs::file_type::regular &&
+        Upper(entry.path().filename().string()) == "TORVEX.002") {
+      return true;
+    }
   }
   return false;
 }
 
-Magazine ReadMagazine(const fs::path& dir, std::string folder) {
+// The magazine's plain files; a link (which could publish any file of the
+// user's), a FIFO, a socket or a device is left out and named in leftOut.
+Magazine ReadMagazine(const fs::path& dir, std::string folder, std::vector<std::string>& leftOut) {
   Magazine magazine{std::move(folder), {}};
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file(ec) && IsDosName(name)) magazine.files.push_back({name, ReadWholeFile(entry.path())});
+    if (!IsDosName(name)) continue;
+    if (const char* kind = SpecialKind(entry.path()); kind != nullptr) {
+      leftOut.push_back(dir.string() + ": left out " + machine::QuoteName(name) + ", " + kind);
+      continue;
+    }
+    if (entry.symlink_status(ec).type() != fs::file_type::regular) continue;
+    try {
+      magazine.files.push_back({name, ReadMagazineFile(entry.path())});
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(entry.path().string() + " " + e.what());
+    }
   }
   if (ec) throw std::runtime_error("cannot list " + dir.string() + ": " + ec.message());
   std::sort(magazine.files.begin(), magazine.files.end(),
@@ -102,15 +119,20 @@ WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs
   std::error_code ec;
   if (!fs::is_directory(source, ec)) throw std::runtime_error(source.string() + " is not a folder");
   std::vector<Magazine> magazines;
+  WebSite site;
   if (IsMagazine(source)) {
-    magazines.push_back(ReadMagazine(source, FolderName(source)));
+    magazines.push_back(ReadMagazine(source, FolderName(source), site.leftOut));
   } else {
     std::vector<fs::path> folders;
     for (const auto& entry : fs::directory_iterator(source, ec)) {
-      if (entry.is_directory(ec) && IsMagazine(entry.path())) folders.push_back(entry.path());
+      if (entry.symlink_status(ec).type() == fs::file_type::directory && IsMagazine(entry.path())) {
+        folders.push_back(entry.path());
+      }
     }
     std::sort(folders.begin(), folders.end());
-    for (const auto& folder : folders) magazines.push_back(ReadMagazine(folder, folder.filename().string()));
+    for (const auto& folder : folders) {
+      magazines.push_back(ReadMagazine(folder, folder.filename().string(), site.leftOut));
+    }
   }
   if (magazines.empty()) {
     throw std::runtime_error(source.string() + " holds no magazine (no TORVEX.002 in it or in its folders)");
@@ -124,7 +146,6 @@ WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs
     reader.push_back({name, ReadWholeFile(readerDir / name)});
   }
 
-  WebSite site;
   fs::create_directories(outDir, ec);
   if (ec) throw std::runtime_error("cannot make " + outDir.string() + ": " + ec.message());
   for (const File& file : reader) WriteFileAtomically(outDir / file.name, file.bytes);
@@ -144,11 +165,12 @@ WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs
   return site;
 }
 
-int WebCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+int WebCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a = Split(args, {}, {"--reader"});
   Expect(a, 2, "web [--reader DIR] MAGAZINE OUTDIR");
   const std::string reader = a.Has("--reader") ? a.options.at("--reader") : std::string("build-web");
   const WebSite site = WriteWebSite(reader, a.operands[0], a.operands[1]);
+  for (const std::string& note : site.leftOut) err << "torvex-tool web: " << note << "\n";
   out << a.operands[1] << ": web site of " << site.magazines.size() << " magazine(s) (";
   for (size_t i = 0; i < site.magazines.size(); ++i) out << (i ? ", " : "") << site.magazines[i];
   out << "), " << site.files << " files, " << site.bytes << " bytes\n";

@@ -15,11 +15,13 @@ struct WebSite {
   std::vector<std::string> magazines;  // folder names, in the order listed
   size_t files = 0;                    // magazine files copied
   uint64_t bytes = 0;                  // their total size
+  std::vector<std::string> leftOut;    // links, FIFOs, sockets, devices: "FOLDER: left out 'NAME', a symbolic link"
 };
 
 // Publishes source (one magazine, or a folder whose folders are magazines)
 // with the web reader found in readerDir into outDir. Everything is read
-// before anything is written. Throws std::runtime_error with the reason.
+// before anything is written; only plain files are read, never through a
+// link. Throws std::runtime_error with the reason.
 WebSite WriteWebSite(const std::filesystem::path& readerDir, const std::filesystem::path& source,
                      const std::filesystem::path& outDir);
 

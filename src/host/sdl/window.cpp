@@ -106,6 +106,18 @@ bool WindowOpen(const HostOptions& options, std::string& error) {
     error = std::string("cannot open a window: ") + SDL_GetError() + " (--headless runs without one)";
     return false;
   }
+  // Without a display SDL falls back to drivers that show nothing, and the
+  // reader would wait unseen for keys that never come: they serve only when
+  // SDL_VIDEODRIVER asks for them.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") &&
+      (asked == nullptr || std::string(asked).find(driver) == std::string::npos)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set, and SDL has only its " +
+            driver + " driver) (--headless runs without one)";
+    return false;
+  }
   // Scaled, the graphics screen's 480 lines are shown N times over, 4:3 or with square pixels.
   const int scale = options.scale;
   const int width = scale > 0 ? scale * (squarePixels ? machine::kScreenWidth : machine::kScreenHeight * 4 / 3)
