@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sstream>
 
 #include "authoring/build_commands.h"
 #include "common/arguments.h"
@@ -116,7 +117,9 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "torvex-tool " << command->name << ": " << e.what() << "\n";
     return 2;
   } catch (const std::exception& e) {
-    err << "torvex-tool " << command->name << ": " << e.what() << "\n";
+    // A refusal may list several problems, one a line.
+    std::istringstream lines(e.what());
+    for (std::string line; std::getline(lines, line);) err << "torvex-tool " << command->name << ": " << line << "\n";
     return 1;
   }
 }

@@ -1,6 +1,7 @@
 #include "authoring/build_commands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -26,6 +27,16 @@ bool EndsWith(const std::string& name, const std::string& suffix) {
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return lower.size() > suffix.size() && lower.substr(lower.size() - suffix.size()) == suffix;
 }
+// QXnnyy.003, the names the reader's catalogue looks for (any case).
+bool IsIssueFileName(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (name.size() != 10 || !EndsWith(name, ".003") || std::toupper(static_cast<unsigned char>(name[0])) != 'Q' ||
+      std::toupper(static_cast<unsigned char>(name[1])) != 'X') {
+    return false;
+  }
+  return std::all_of(name.begin() + 2, name.begin() + 6, [](unsigned char c) { return std::isdigit(c); });
+}
+
 bool EndsWithPng(const std::string& name) { return EndsWith(name, ".png"); }
 bool EndsWithSvg(const std::string& name) { return EndsWith(name, ".svg"); }
 
@@ -64,10 +75,12 @@ std::string SettingsRecord(const std::string& spec) {
 
 }  // namespace
 
-int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a = Split(args, {"--small"}, {});
   Expect(a, 2, "issue [--small] SOURCE_DIR OUTPUT.003");
-  IssueContent issue = ReadIssueSources(a.operands[0]);
+  std::vector<std::string> notes;
+  IssueContent issue = ReadIssueSources(a.operands[0], &notes);
+  for (const std::string& note : notes) err << "torvex-tool issue: " << note << "\n";
   issue.smallForm = a.Has("--small");
   const uint32_t entries = issue.smallForm ? content::kSmallIndex.entries : content::kLargeIndex.entries;
   if (issue.articles.size() > entries) {
@@ -76,6 +89,10 @@ int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::o
                                 std::to_string(issue.articles.size()));
   }
   std::string bytes = BuildIssueFile(issue);
+  if (!IsIssueFileName(a.operands[1])) {
+    err << "torvex-tool issue: warning: the reader finds only issues named QXnnyy.003 (issue nn of year yy), not "
+        << std::filesystem::path(a.operands[1]).filename().string() << "\n";
+  }
   WriteFileAtomically(a.operands[1], bytes);
   size_t pages = 0;
   for (const IssueArticle& article : issue.articles) pages += article.pages.size();
