@@ -31,9 +31,13 @@ constexpr Command kCommands[] = {
      "      The headline glyph sheet (TORVEX.002) rendered from a TrueType font,\n"
      "      with a shade (or an outline) under each glyph. Default size 20.\n"},
     {"picture", PictureCommand,
-     "  picture (INPUT.png | --demo) OUTPUT.pcx\n"
+     "  picture (INPUT.png | INPUT.pcx | --demo | --template) OUTPUT.pcx|OUTPUT.png\n"
+     "  picture --check INPUT.png|INPUT.pcx\n"
      "      A 720x720 16-colour PCX from a 720x720 PNG (dithered where colours are not\n"
-     "      in the palette), or the demo magazine's picture. OUTPUT.png writes a PNG.\n"},
+     "      in the palette), the demo magazine's picture, or --template: the layout the\n"
+     "      reader needs, to paint over. OUTPUT.png writes a PNG (a preview of a PCX).\n"
+     "      Warns where the buttons, panels, list or page window differ from the layout;\n"
+     "      --check only reports that (exit 1 when they differ).\n"},
     {"program", ProgramCommand,
      "  program --picture PICTURE.pcx [--settings LIST] OUTPUT.EXE\n"
      "      The program file TORVEX.EXE: a note, the picture at byte 39365 and, with\n"

@@ -11,10 +11,12 @@
 #include "authoring/font_render.h"
 #include "authoring/issue_source.h"
 #include "authoring/module_text.h"
+#include "authoring/picture_layout.h"
 #include "common/arguments.h"
 #include "common/output_file.h"
 #include "common/png_image.h"
 #include "content/issue_file.h"
+#include "formats/pcx_reader.h"
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
 
@@ -73,6 +75,41 @@ std::string SettingsRecord(const std::string& spec) {
   return record;
 }
 
+// Whether PNG bytes carry transparency: an alpha channel or a tRNS chunk.
+bool PngHasAlpha(const std::string& png) {
+  if (png.size() < 33) return false;
+  const auto colourType = static_cast<uint8_t>(png[25]);
+  if (colourType == 4 || colourType == 6) return true;
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const uint32_t length = static_cast<uint32_t>(static_cast<uint8_t>(png[at]) << 24 |
+                                                  static_cast<uint8_t>(png[at + 1]) << 16 |
+                                                  static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]));
+    const std::string type = png.substr(at + 4, 4);
+    if (type == "tRNS") return true;
+    if (type == "IDAT" || type == "IEND") return false;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return false;
+}
+
+// The 720x720 colour indices of a PNG (dithered to the palette) or of a PCX.
+std::vector<uint8_t> ReadPicture(const std::string& path, std::ostream& err) {
+  if (EndsWith(path, ".pcx")) {
+    PcxPicture pcx = DecodePcx(ReadWholeFile(path));
+    if (pcx.width != kPictureWidth || pcx.height != kPictureHeight) {
+      throw std::invalid_argument(path + " is " + std::to_string(pcx.width) + "x" + std::to_string(pcx.height) +
+                                  "; the picture is 720x720");
+    }
+    return pcx.pixels;
+  }
+  std::vector<uint8_t> pixels = DitherToPalette(ReadPng(path, kPictureWidth, kPictureHeight));
+  if (PngHasAlpha(ReadWholeFile(path))) {
+    err << "torvex-tool picture: note: " << path
+        << " has transparency, which the picture cannot keep: transparent parts are laid over black\n";
+  }
+  return pixels;
+}
+
 }  // namespace
 
 int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -114,24 +151,41 @@ int FontCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 }
 
 
-int PictureCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-  Arguments a = Split(args, {"--demo"}, {});
-  const bool demo = a.Has("--demo");
-  Expect(a, demo ? 1 : 2, "picture (INPUT.png | --demo) OUTPUT.pcx   (an OUTPUT ending in .png writes a PNG)");
-  std::vector<uint8_t> pixels;
-  if (demo) {
-    pixels = DrawDemoPicture();
-  } else {
-    pixels = DitherToPalette(ReadPng(a.operands[0], kPictureWidth, kPictureHeight));
+int PictureCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a = Split(args, {"--demo", "--template", "--check"}, {});
+  const bool drawn = a.Has("--demo") || a.Has("--template");
+  const char* usage =
+      "picture (INPUT.png | INPUT.pcx | --demo | --template) OUTPUT.pcx|OUTPUT.png, or picture --check INPUT";
+  if (a.Has("--check")) {
+    Expect(a, 1, usage);
+    std::vector<std::string> problems = PictureLayoutProblems(ReadPicture(a.operands[0], err));
+    for (const std::string& problem : problems) out << a.operands[0] << ": " << problem << "\n";
+    if (problems.empty()) out << a.operands[0] << ": fits the reader's layout\n";
+    return problems.empty() ? 0 : 1;
   }
+  Expect(a, drawn ? 1 : 2, usage);
   const std::string& output = a.operands.back();
+  if (!EndsWithPng(output) && !EndsWith(output, ".pcx")) {
+    throw UsageError("the picture is written as OUTPUT.pcx (for torvex-tool program) or OUTPUT.png (a preview), "
+                     "not " + output);
+  }
+  std::vector<uint8_t> pixels;
+  if (a.Has("--demo")) {
+    pixels = DrawDemoPicture();
+  } else if (a.Has("--template")) {
+    pixels = DrawPictureTemplate();
+  } else {
+    pixels = ReadPicture(a.operands[0], err);
+    for (const std::string& problem : PictureLayoutProblems(pixels)) {
+      err << "torvex-tool picture: warning: " << problem << "\n";
+    }
+  }
   std::string bytes = EndsWithPng(output) ? EncodePng(IndexedToRgb(pixels, kPictureWidth, kPictureHeight))
                                           : EncodePcx(pixels, kPictureWidth, kPictureHeight);
   WriteFileAtomically(output, bytes);
   out << output << ": 720x720 picture, " << bytes.size() << " bytes\n";
   return 0;
 }
-
 
 int ProgramCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   Arguments a = Split(args, {}, {"--picture", "--settings"});
