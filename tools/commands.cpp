@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "authoring/build_commands.h"
+#include "authoring/magazine_commands.h"
 #include "common/arguments.h"
 #include "export/export_command.h"
 #include "export/find_command.h"
@@ -21,6 +22,20 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"new", NewCommand,
+     "  new DIR\n"
+     "      A starter magazine's sources in DIR: magazine.txt, one issue (pages and a\n"
+     "      tune written as text), picture.png and layout.png, the layout to paint over.\n"},
+    {"build", BuildCommand,
+     "  build [--watch] SOURCE_DIR OUTPUT_DIR\n"
+     "      The whole magazine from SOURCE_DIR/magazine.txt (the font, the picture, the\n"
+     "      settings, the issues and their music) into OUTPUT_DIR, writing only the files\n"
+     "      whose sources changed; an existing TORVEX.EXE keeps its settings record.\n"
+     "      --watch builds again whenever a source is saved, until Ctrl+C.\n"},
+    {"check", CheckCommand,
+     "  check SOURCE\n"
+     "      Every check of build, issue or module without writing anything: SOURCE is a\n"
+     "      magazine's folder, an issue's folder or a tune's text.\n"},
     {"issue", IssueCommand,
      "  issue [--small] SOURCE_DIR OUTPUT.003\n"
      "      An issue datafile from SOURCE_DIR/issue.txt, which names the title page,\n"
@@ -41,7 +56,9 @@ constexpr Command kCommands[] = {
     {"program", ProgramCommand,
      "  program --picture PICTURE.pcx [--settings LIST] OUTPUT.EXE\n"
      "      The program file TORVEX.EXE: a note, the picture at byte 39365 and, with\n"
-     "      --settings (e.g. device=5,port=2,irq=3,dma=2,rate=44,volume=200), a settings record.\n"},
+     "      --settings (e.g. device=sb16,port=220,irq=3,dma=2,rate=44,volume=200), a settings\n"
+     "      record; device is none, gus, sb, sbpro or sb16 (or 1..5); irq and dma are rows of\n"
+     "      the setup screen.\n"},
     {"module", ModuleCommand,
      "  module SOURCE.txt OUTPUT.002\n"
      "      A DMF module from a text description: tempo, synthesised samples, patterns.\n"},
@@ -83,7 +100,8 @@ std::string ToolHelp() {
   for (const Command& c : kCommands) help += c.help;
   help +=
       "\n"
-      "The building commands write no output file unless the whole command succeeds.\n"
+      "The building commands write no output file unless the whole command succeeds,\n"
+      "and report every problem of the sources at once, as FILE:LINE:COLUMN.\n"
       "Exit codes: 0 done, 1 an input was refused or a file could not be written\n"
       "(find: nothing was found), 2 a wrong command line or an error of find.\n"
       "\n"

@@ -29,7 +29,11 @@ bool EndsWith(const std::string& name, const std::string& suffix) {
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return lower.size() > suffix.size() && lower.substr(lower.size() - suffix.size()) == suffix;
 }
-// QXnnyy.003, the names the reader's catalogue looks for (any case).
+bool EndsWithPng(const std::string& name) { return EndsWith(name, ".png"); }
+bool EndsWithSvg(const std::string& name) { return EndsWith(name, ".svg"); }
+
+}  // namespace
+
 bool IsIssueFileName(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   if (name.size() != 10 || !EndsWith(name, ".003") || std::toupper(static_cast<unsigned char>(name[0])) != 'Q' ||
@@ -38,9 +42,6 @@ bool IsIssueFileName(const std::string& path) {
   }
   return std::all_of(name.begin() + 2, name.begin() + 6, [](unsigned char c) { return std::isdigit(c); });
 }
-
-bool EndsWithPng(const std::string& name) { return EndsWith(name, ".png"); }
-bool EndsWithSvg(const std::string& name) { return EndsWith(name, ".svg"); }
 
 // "device=5,rate=44,volume=200" over the initial settings; the 13-byte record.
 std::string SettingsRecord(const std::string& spec) {
@@ -51,8 +52,20 @@ std::string SettingsRecord(const std::string& spec) {
   // Rows of the setup screen's option tables, the rate in kHz and the volume.
   std::vector<Field> fields{{"device", 1, 5, 1}, {"port", 1, 6, 1},    {"irq", 1, 7, 1},
                             {"dma", 1, 6, 1},    {"rate", 10, 44, 22}, {"volume", 1, 255, 255}};
+  // Devices by name, ports by address, as well as by their rows.
+  constexpr std::pair<const char*, const char*> kNames[] = {
+      {"device=none", "device=1"}, {"device=gus", "device=2"},  {"device=sb", "device=3"},
+      {"device=sbpro", "device=4"}, {"device=sb16", "device=5"}, {"port=210", "port=1"},
+      {"port=220", "port=2"},      {"port=230", "port=3"},     {"port=240", "port=4"},
+      {"port=250", "port=5"},      {"port=260", "port=6"}};
   std::istringstream items(spec);
   for (std::string item; std::getline(items, item, ',');) {
+    std::string lower = item;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!lower.empty() && lower.back() == 'h' && lower.starts_with("port=")) lower.pop_back();
+    for (const auto& [name, row] : kNames) {
+      if (lower == name) item = row;
+    }
     size_t eq = item.find('=');
     auto it = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return item.substr(0, eq) == f.name; });
     size_t used = 0;
@@ -66,7 +79,8 @@ std::string SettingsRecord(const std::string& spec) {
     }
     if (it == fields.end() || used == 0 || used != item.size() - eq - 1 || value < it->low || value > it->high) {
       throw UsageError("cannot read setting \"" + item +
-                       "\"; write device=1..5, port=1..6, irq=1..7, dma=1..6, rate=10..44 (kHz), volume=1..255");
+                       "\"; write device=none|gus|sb|sbpro|sb16 (or 1..5), port=210..260 (or 1..6), irq=1..7, "
+                       "dma=1..6 (rows of the setup screen), rate=10..44 (kHz), volume=1..255");
     }
     it->value = value;
   }
@@ -110,7 +124,6 @@ std::vector<uint8_t> ReadPicture(const std::string& path, std::ostream& err) {
   return pixels;
 }
 
-}  // namespace
 
 int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a = Split(args, {"--small"}, {});

@@ -15,6 +15,8 @@ class Diagnostics {
   // line or column 0 leaves that part of the place out.
   void Error(const std::string& source, size_t line, size_t column, const std::string& what);
   void Note(const std::string& source, size_t line, size_t column, const std::string& what);
+  // An error whose message already starts with its place.
+  void Error(const std::string& placed) { errors_.push_back(placed); }
 
   bool HasErrors() const { return !errors_.empty(); }
   const std::vector<std::string>& Errors() const { return errors_; }
