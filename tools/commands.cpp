@@ -40,7 +40,8 @@ constexpr Command kCommands[] = {
      "  issue [--small] SOURCE_DIR OUTPUT.003\n"
      "      An issue datafile from SOURCE_DIR/issue.txt, which names the title page,\n"
      "      the articles (file and title) and the end page. Pages are UTF-8 text with\n"
-     "      {colour} marks, or 4000-byte .bin text pages. --small writes the 15-entry index.\n"},
+     "      {colour} marks, 4000-byte .bin text pages or ANSI art (.ans, one page, SAUCE\n"
+     "      allowed). --small writes the 15-entry index.\n"},
     {"font", FontCommand,
      "  font [--size PIXELS] [--outline] FONT_FILE OUTPUT\n"
      "      The headline glyph sheet (TORVEX.002) rendered from a TrueType font,\n"

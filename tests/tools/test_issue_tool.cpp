@@ -257,6 +257,47 @@ TEST_F(IssueToolTest, AnOutputNameTheReaderDoesNotLookForIsWarnedOf) {
   EXPECT_EQ("", Tool({"issue", "src", "qx0126.003"}).err);
 }
 
+// ANSI art as today's editors save it: colours, bold, blink, cursor moves and
+// a SAUCE record, read into the very page a .bin holds.
+TEST_F(IssueToolTest, AnAnsiPageIsTheSamePageAsItsBinaryForm) {
+  std::string bin(4000, '\0');
+  for (size_t i = 0; i < bin.size(); i += 2) bin[i] = ' ', bin[i + 1] = 0x07;
+  auto put = [&](int row, int column, const std::string& text, uint8_t attribute) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      bin[row * 160 + (column + i) * 2] = text[i];
+      bin[row * 160 + (column + i) * 2 + 1] = static_cast<char>(attribute);
+    }
+  };
+  put(0, 0, "Hi", 0x1E);             // bold yellow on blue
+  put(0, 10, "\xDB\xDB", 0x0C);      // bright red blocks after a move right
+  put(3, 5, "at 4,6", 0x07);         // placed with ESC[4;6H after a reset
+  put(0, 5, "blink", 0xC2);          // green blinking on red, three rows up and six columns back
+  put(24, 79, "!", 0x0F);            // the last cell
+  std::string sauce(128, '\0');
+  sauce.replace(0, 7, "SAUCE00");
+  sauce[94] = 1, sauce[95] = 1, sauce[96] = 80;  // character art, ANSI, 80 columns
+  Source("art.ans",
+         "\x1B[1;33;44mHi\x1B[0m\x1B[8C\x1B[1;31m\xDB\xDB\x1B[0m\r\n\x1B[4;6Hat 4,6\x1B[s\x1B[3A\x1B[6D"
+         "\x1B[5;32;41m" "blink\x1B[0m\x1B[u\x1B[25;80H\x1B[1;37m!\x1B[0m\x1A" + sauce);
+  Source("art.bin", bin);
+  Contents("title art.ans\narticle art.ans ANSI\narticle art.bin Binary\nend art.ans\n");
+  auto run = Tool({"issue", "src", "QX0126.003"});
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  const std::string file = ReadFileBytes("QX0126.003");
+  for (size_t page : {0, 1, 2}) EXPECT_TRUE(bin == file.substr(3601 + 4000 * page, 4000)) << page;
+
+  // What does not fit a page is refused at its line.
+  Source("art.ans", "top\r\n" + std::string(25, '\n') + "below\r\n\x1B[12;5Z");
+  run = Tool({"issue", "src", "QX0126.003"});
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_NE(std::string::npos, run.err.find("src/art.ans:27:1: the art goes on below row 25")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("src/art.ans:28:1: unknown escape sequence ESC[12;5Z")) << run.err;
+  sauce[96] = static_cast<char>(160);
+  Source("art.ans", "wide\x1A" + sauce);
+  run = Tool({"issue", "src", "QX0126.003"});
+  EXPECT_NE(std::string::npos, run.err.find("src/art.ans: the SAUCE record says the art is 160 columns wide")) << run.err;
+}
+
 TEST(HeadlineWidthTest, MeasuresAsTheArticleListDoes) {
   struct Case {
     std::string text;

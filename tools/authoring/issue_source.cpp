@@ -8,6 +8,7 @@
 #include "common/output_file.h"
 #include "authoring/page_markup.h"
 #include "authoring/diagnostics.h"
+#include "formats/ansi_reader.h"
 #include "machine/vga.h"
 
 namespace tools {
@@ -49,11 +50,13 @@ size_t ColumnOf(std::string_view text, size_t at) {
   return column;
 }
 
-bool IsBinary(const std::filesystem::path& file) {
+bool HasExtension(const std::filesystem::path& file, const char* wanted) {
   std::string ext = file.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".bin";
+  return ext == wanted;
 }
+bool IsBinary(const std::filesystem::path& file) { return HasExtension(file, ".bin"); }
+bool IsAnsi(const std::filesystem::path& file) { return HasExtension(file, ".ans"); }
 
 // The title problems of titleCp437 (empty when it fits the article list).
 std::vector<std::pair<size_t, std::string>> TitleProblems(const std::string& titleCp437) {
@@ -194,7 +197,9 @@ IssueContent ReadIssueSources(const std::filesystem::path& dir, Diagnostics& dia
     const std::string source = e.file.string();
     if (e.kind != "article") {
       content::TextPage page{};
-      if (!IsBinary(e.file)) {
+      if (IsAnsi(e.file)) {
+        page = ReadAnsiPage(bytes, source, diagnostics);
+      } else if (!IsBinary(e.file)) {
         page = MarkupPage(bytes, kFullPageAttribute, source, diagnostics);
       } else if (bytes.size() != content::kTextPageBytes) {
         diagnostics.Error(source, 0, 0, "a binary page is 4000 bytes, this file has " + std::to_string(bytes.size()));
@@ -225,7 +230,9 @@ IssueContent ReadIssueSources(const std::filesystem::path& dir, Diagnostics& dia
     for (const auto& [index, what] : TitleProblems(article.title)) {
       diagnostics.Error(list, e.line, index == 0 ? e.titleColumn : e.titleColumn + index - 1, what);
     }
-    if (IsBinary(e.file)) {
+    if (IsAnsi(e.file)) {
+      article.pages.push_back(ReadAnsiPage(bytes, source, diagnostics));
+    } else if (IsBinary(e.file)) {
       if (bytes.empty() || bytes.size() % content::kTextPageBytes != 0) {
         diagnostics.Error(source, 0, 0,
                           "a binary article is a whole number of 4000-byte pages, this file has " +

@@ -9,7 +9,8 @@
 //
 // A page source is UTF-8 text with colour markup (see page_markup.h) or a
 // binary text page (.bin: 4000 bytes of character/attribute pairs; an
-// article's .bin may hold several pages). Article titles are UTF-8, converted
+// article's .bin may hold several pages), or ANSI art (.ans, one page; see
+// formats/ansi_reader.h). Article titles are UTF-8, converted
 // to code page 437, and must fit the article list: at most 30 characters,
 // at most 400 pixels in the headline font, and only characters it can draw;
 // a small letter whose glyph the sheet lacks is drawn as its capital ("Café"
