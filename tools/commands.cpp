@@ -61,8 +61,10 @@ constexpr Command kCommands[] = {
      "      record; device is none, gus, sb, sbpro or sb16 (or 1..5); irq and dma are rows of\n"
      "      the setup screen.\n"},
     {"module", ModuleCommand,
-     "  module SOURCE.txt OUTPUT.002\n"
-     "      A DMF module from a text description: tempo, synthesised samples, patterns.\n"},
+     "  module SOURCE.txt|SOURCE.mod|SOURCE.s3m OUTPUT.002\n"
+     "      A DMF module from a text description (tempo, synthesised samples, patterns),\n"
+     "      or from a ProTracker MOD or Scream Tracker 3 S3M: patterns, samples, speed,\n"
+     "      tempo, volumes and pattern breaks; each effect DMF lacks is named as dropped.\n"},
     {"icon", IconCommand,
      "  icon [--size PIXELS] OUTPUT.png|OUTPUT.svg\n"
      "      The program's icon, a PNG of the given size (16 to 1024, default 256)\n"

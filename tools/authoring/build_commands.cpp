@@ -19,6 +19,7 @@
 #include "formats/pcx_reader.h"
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
+#include "formats/tracker_import.h"
 
 namespace tools {
 
@@ -219,10 +220,23 @@ int ProgramCommand(const std::vector<std::string>& args, std::ostream& out, std:
   return 0;
 }
 
-int ModuleCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+int ModuleCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a = Split(args, {}, {});
-  Expect(a, 2, "module SOURCE.txt OUTPUT.002");
-  ModuleText module = ParseModuleText(ReadWholeFile(a.operands[0]), a.operands[0]);
+  Expect(a, 2, "module SOURCE.txt|SOURCE.mod|SOURCE.s3m OUTPUT.002");
+  const std::string source = ReadWholeFile(a.operands[0]);
+  if (IsTrackerModule(source)) {
+    TrackerImport imported = ImportTrackerModule(source);
+    for (const std::string& dropped : imported.dropped) {
+      err << "torvex-tool module: note: " << a.operands[0] << ": dropped " << dropped << "\n";
+    }
+    std::string bytes = WriteDmf(imported.module);
+    WriteFileAtomically(a.operands[1], bytes);
+    out << a.operands[1] << ": DMF module from a " << imported.format << ", "
+        << static_cast<int>(imported.module.patterns.front().tracks) << " tracks, " << imported.module.samples.size()
+        << " samples, " << imported.module.patterns.size() << " patterns, " << bytes.size() << " bytes\n";
+    return 0;
+  }
+  ModuleText module = ParseModuleText(source, a.operands[0]);
   std::string bytes = WriteDmf(module.module);
   WriteFileAtomically(a.operands[1], bytes);
   out << a.operands[1] << ": DMF module, " << static_cast<int>(module.module.patterns.front().tracks) << " tracks, "

@@ -23,6 +23,7 @@
 #include "formats/issue_writer.h"
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
+#include "formats/tracker_import.h"
 #include "setup/settings_record.h"
 
 namespace tools {
@@ -49,10 +50,19 @@ CheckedMagazine CheckMagazine(const fs::path& src, Diagnostics& diagnostics, std
   for (const MagazineIssue& issue : m.source.issues) {
     if (fs::is_directory(issue.folder)) m.issues.push_back(ReadIssueSources(issue.folder, diagnostics));
     if (fs::exists(issue.music)) {
+      const std::string music = ReadWholeFile(issue.music);
       try {
-        m.tunes.push_back(ParseModuleText(ReadWholeFile(issue.music), issue.music.string()));
+        if (IsTrackerModule(music)) {
+          TrackerImport imported = ImportTrackerModule(music);
+          for (const std::string& dropped : imported.dropped) {
+            diagnostics.Note(issue.music.string(), 0, 0, "dropped " + dropped);
+          }
+          m.tunes.push_back(ModuleText{imported.module, 0});
+        } else {
+          m.tunes.push_back(ParseModuleText(music, issue.music.string()));
+        }
       } catch (const std::invalid_argument& e) {
-        diagnostics.Error(e.what());
+        diagnostics.Error(IsTrackerModule(music) ? Place(issue.music.string(), 0, 0) + e.what() : e.what());
       }
     }
   }
@@ -235,10 +245,17 @@ int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   } else if (fs::exists(src / kIssueContentsFile)) {
     ReadIssueSources(src, diagnostics);
   } else if (fs::is_regular_file(src)) {
+    const std::string music = ReadWholeFile(src);
     try {
-      ParseModuleText(ReadWholeFile(src), src.string());
+      if (IsTrackerModule(music)) {
+        for (const std::string& dropped : ImportTrackerModule(music).dropped) {
+          diagnostics.Note(src.string(), 0, 0, "dropped " + dropped);
+        }
+      } else {
+        ParseModuleText(music, src.string());
+      }
     } catch (const std::invalid_argument& e) {
-      diagnostics.Error(e.what());
+      diagnostics.Error(IsTrackerModule(music) ? Place(src.string(), 0, 0) + e.what() : e.what());
     }
   } else {
     throw std::invalid_argument(src.string() + " holds neither " + kMagazineFile + " nor " + kIssueContentsFile);
