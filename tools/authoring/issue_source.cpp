@@ -59,9 +59,10 @@ bool IsBinary(const std::filesystem::path& file) { return HasExtension(file, ".b
 bool IsAnsi(const std::filesystem::path& file) { return HasExtension(file, ".ans"); }
 
 // The title problems of titleCp437 (empty when it fits the article list).
-std::vector<std::pair<size_t, std::string>> TitleProblems(const std::string& titleCp437) {
+// titleUtf8 is the title as the maker wrote it, for the messages.
+std::vector<std::pair<size_t, std::string>> TitleProblems(const std::string& titleCp437, const std::string& titleUtf8) {
   std::vector<std::pair<size_t, std::string>> problems;  // index of the character (0: the whole title), what
-  const std::string shown = "\"" + machine::Cp437ToUtf8(titleCp437) + "\"";
+  const std::string shown = "\"" + titleUtf8 + "\"";
   if (titleCp437.size() > content::kTitleCapacity) {
     problems.push_back({0, "title " + shown + " has " + std::to_string(titleCp437.size()) +
                                " characters; a title holds at most 30"});
@@ -108,7 +109,7 @@ int HeadlineWidth(const std::string& cp437) {
 }
 
 void CheckTitle(const std::string& titleCp437) {
-  auto problems = TitleProblems(titleCp437);
+  auto problems = TitleProblems(titleCp437, machine::Cp437ToUtf8(titleCp437));
   if (!problems.empty()) throw std::invalid_argument(problems.front().second);
 }
 
@@ -227,7 +228,7 @@ IssueContent ReadIssueSources(const std::filesystem::path& dir, Diagnostics& dia
       titleCp437 = std::string(e.title.size(), '?');
     }
     article.title = HeadlineForm(titleCp437);
-    for (const auto& [index, what] : TitleProblems(article.title)) {
+    for (const auto& [index, what] : TitleProblems(article.title, e.title)) {
       diagnostics.Error(list, e.line, index == 0 ? e.titleColumn : e.titleColumn + index - 1, what);
     }
     if (IsAnsi(e.file)) {
