@@ -79,7 +79,7 @@ TEST_F(MagazineBuildTest, NewBuildEditRebuildAndRead) {
   EXPECT_NE(std::string::npos, Characters("out/QX0126.003").find("Hello, readers"));
 
   // A new picture rebuilds the program file, which keeps the saved choice.
-  fs::last_write_time("mag/picture.png", fs::file_time_type::clock::now());
+  ASSERT_EQ(0, Tool({"picture", "--template", "mag/picture.png"}).exitCode);
   auto third = Tool({"build", "mag", "out"});
   ASSERT_EQ(0, third.exitCode) << third.err;
   EXPECT_NE(std::string::npos, third.out.find("the settings record kept from the one before")) << third.out;

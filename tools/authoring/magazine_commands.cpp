@@ -89,12 +89,12 @@ fs::file_time_type Newest(const fs::path& path) {
   return newest;
 }
 
-// Whether output must be made again: missing, or older than any of its sources.
+// Whether output may have to be made again: missing, or not newer than all of its sources.
 bool Stale(const fs::path& output, const std::vector<fs::path>& sources) {
   std::error_code ec;
   const auto made = fs::last_write_time(output, ec);
   if (ec) return true;
-  return std::any_of(sources.begin(), sources.end(), [&](const fs::path& s) { return Newest(s) > made; });
+  return std::any_of(sources.begin(), sources.end(), [&](const fs::path& s) { return Newest(s) >= made; });
 }
 
 // The settings record at the end of an existing program file, or "".
@@ -137,10 +137,16 @@ size_t BuildMagazine(const fs::path& src, const fs::path& outDir, std::ostream& 
   fs::create_directories(outDir);
   const fs::path list = src / kMagazineFile;
   size_t written = 0, files = 0;
+  // An output whose sources may have changed is made again, and written
+  // only when its bytes differ (a save within the file system's clock tick
+  // of the last build leaves the times equal).
   auto make = [&](const fs::path& output, const std::vector<fs::path>& sources, const auto& build) {
     ++files;
     if (!Stale(output, sources)) return;
-    const std::string note = build();
+    const auto [bytes, note] = build();
+    std::error_code ec;
+    if (fs::exists(output, ec) && ReadWholeFile(output) == bytes) return;
+    WriteFileAtomically(output, bytes);
     out << output.string() << ": " << note << "\n";
     ++written;
   };
@@ -148,31 +154,26 @@ size_t BuildMagazine(const fs::path& src, const fs::path& outDir, std::ostream& 
     GlyphSheetOptions options;
     options.pixelSize = m.source.fontSize;
     options.edge = m.source.outline ? GlyphEdge::Outline : GlyphEdge::Shade;
-    WriteFileAtomically(outDir / "TORVEX.002", RenderGlyphSheet(m.source.font, options));
-    return std::string("glyph sheet");
+    return std::pair(RenderGlyphSheet(m.source.font, options), std::string("glyph sheet"));
   });
   make(outDir / "TORVEX.EXE", {m.source.picture, list}, [&] {
     const std::string kept = ExistingRecord(outDir / "TORVEX.EXE");
     const std::string record =
         !kept.empty() ? kept : m.source.settings.empty() ? std::string() : SettingsRecord(m.source.settings);
-    WriteFileAtomically(outDir / "TORVEX.EXE",
-                        BuildProgramFile(EncodePcx(m.picture, kPictureWidth, kPictureHeight), record));
-    return std::string("program file with the picture, ") +
-           (!kept.empty()        ? "the settings record kept from the one before"
-            : record.empty() ? "no settings record"
-                             : "the settings of magazine.txt");
+    return std::pair(BuildProgramFile(EncodePcx(m.picture, kPictureWidth, kPictureHeight), record),
+                     std::string("program file with the picture, ") +
+                         (!kept.empty()        ? "the settings record kept from the one before"
+                          : record.empty() ? "no settings record"
+                                           : "the settings of magazine.txt"));
   });
   for (size_t i = 0; i < m.source.issues.size(); ++i) {
     const MagazineIssue& issue = m.source.issues[i];
     make(outDir / (issue.name + ".003"), {issue.folder}, [&] {
-      std::string bytes = BuildIssueFile(m.issues[i]);
-      WriteFileAtomically(outDir / (issue.name + ".003"), bytes);
-      return "issue, " + std::to_string(m.issues[i].articles.size()) + " articles";
+      return std::pair(BuildIssueFile(m.issues[i]),
+                       "issue, " + std::to_string(m.issues[i].articles.size()) + " articles");
     });
-    make(outDir / (issue.name + ".002"), {issue.music}, [&] {
-      WriteFileAtomically(outDir / (issue.name + ".002"), WriteDmf(m.tunes[i].module));
-      return std::string("music");
-    });
+    make(outDir / (issue.name + ".002"), {issue.music},
+         [&] { return std::pair(WriteDmf(m.tunes[i].module), std::string("music")); });
   }
   out << written << " of " << files << " files written"
       << (written < files ? ", the others up to date" : "") << "\n";

@@ -241,6 +241,7 @@ TrackerImport ImportS3m(Bytes b) {
   const bool signedSamples = b.Le16(42) == 1;
   const int speed = b.U8(49) ? b.U8(49) : 6, tempo = b.U8(50) >= 32 ? b.U8(50) : 125;
   if (instruments > 255) throw std::invalid_argument("an S3M of " + std::to_string(instruments) + " instruments");
+  if (patterns > 1024) throw std::invalid_argument("an S3M of " + std::to_string(patterns) + " patterns; DMF holds 1024");
   const size_t pointers = 96 + orders;
   for (int i = 0; i < orders; ++i) {
     const uint8_t order = b.U8(96 + i);
