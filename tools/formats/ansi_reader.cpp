@@ -8,6 +8,8 @@ namespace tools {
 namespace {
 
 constexpr int kColumns = 80, kRows = 25;
+// Rows counted below the page stop here, so that no count overflows.
+constexpr int kFarRow = 1 << 20;
 constexpr size_t kSauceBytes = 128;
 
 // ANSI colour numbers (red = 1, green = 2, blue = 4) to the PC's (blue = 1, red = 4).
@@ -55,7 +57,7 @@ content::TextPage ReadAnsiPage(std::string_view bytes, const std::string& source
   for (size_t at = 0; at < art.size(); ++at) {
     const auto c = static_cast<uint8_t>(art[at]);
     if (c == '\n') {
-      ++row;
+      row = std::min(kFarRow, row + 1);
       column = 0;
       ++line;
       lineStart = at + 1;
@@ -112,12 +114,12 @@ content::TextPage ReadAnsiPage(std::string_view bytes, const std::string& source
           }
           break;
         case 'A': row = std::max(0, row - count(0)); break;
-        case 'B': row += count(0); break;
+        case 'B': row = std::min(kFarRow, row + count(0)); break;
         case 'C': column = std::min(kColumns - 1, column + count(0)); break;
         case 'D': column = std::max(0, column - count(0)); break;
         case 'H':
         case 'f':
-          row = count(0) - 1;
+          row = std::min(kFarRow, count(0) - 1);
           column = std::min(kColumns, count(1)) - 1;
           break;
         case 's': savedRow = row, savedColumn = column; break;
@@ -142,7 +144,7 @@ content::TextPage ReadAnsiPage(std::string_view bytes, const std::string& source
     }
     if (column >= kColumns) {  // the line wraps as on an 80-column screen
       column = 0;
-      ++row;
+      row = std::min(kFarRow, row + 1);
     }
     if (row >= kRows) {
       if (!overflowed) error(at, "the art goes on below row 25; a page has 25 rows");
