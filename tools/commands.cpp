@@ -61,10 +61,11 @@ constexpr Command kCommands[] = {
      "      record; device is none, gus, sb, sbpro or sb16 (or 1..5); irq and dma are rows of\n"
      "      the setup screen.\n"},
     {"module", ModuleCommand,
-     "  module SOURCE.txt|SOURCE.mod|SOURCE.s3m OUTPUT.002\n"
+     "  module SOURCE.txt|SOURCE.mod|SOURCE.s3m|SOURCE.xm OUTPUT.002\n"
      "      A DMF module from a text description (tempo, synthesised samples, patterns),\n"
-     "      or from a ProTracker MOD or Scream Tracker 3 S3M: patterns, samples, speed,\n"
-     "      tempo, volumes and pattern breaks; each effect DMF lacks is named as dropped.\n"},
+     "      or from a ProTracker MOD, Scream Tracker 3 S3M or FastTracker 2 XM: patterns,\n"
+     "      samples, speed, tempo, volumes and pattern breaks; what DMF lacks is named\n"
+     "      as dropped.\n"},
     {"icon", IconCommand,
      "  icon [--size PIXELS] OUTPUT.png|OUTPUT.svg\n"
      "      The program's icon, a PNG of the given size (16 to 1024, default 256)\n"

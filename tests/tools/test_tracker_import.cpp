@@ -87,6 +87,41 @@ std::string WriteS3m() {
   return s3m;
 }
 
+// A FastTracker 2 module: two channels, one pattern of 16 rows, one
+// instrument with one looped, delta-encoded sample and a volume envelope.
+std::string WriteXm() {
+  std::string xm(336, '\0');
+  xm.replace(0, 17, "Extended Module: ");
+  xm.replace(17, 7, "test xm");
+  xm[37] = 0x1A;
+  Put16(xm, 58, 0x0104);
+  Put32(xm, 60, 276);
+  Put16(xm, 64, 1), Put16(xm, 68, 2), Put16(xm, 70, 1), Put16(xm, 72, 1), Put16(xm, 74, 1);
+  Put16(xm, 76, 6), Put16(xm, 78, 125);
+  std::string rows;
+  rows += std::string("\x31\x01\x50\x0F\x96", 5);  // channel 0: C-4, instrument 1, volume 64, tempo 150
+  rows += std::string("\x98\x04\x44", 3);            // channel 1: vibrato, dropped
+  rows += std::string("\x80\x80", 2);                  // row 1: empty
+  rows += std::string("\x83\x61\x01\x80", 4);          // row 2: key off; empty
+  for (int row = 3; row < 16; ++row) rows += std::string("\x80\x80", 2);
+  std::string pattern(9, '\0');
+  Put32(pattern, 0, 9);
+  Put16(pattern, 5, 16), Put16(pattern, 7, static_cast<int>(rows.size()));
+  xm += pattern + rows;
+  std::string instrument(263, '\0');
+  Put32(instrument, 0, 263);
+  instrument.replace(4, 6, "square");
+  Put16(instrument, 27, 1);
+  Put32(instrument, 29, 40);
+  instrument[233] = 1;  // a volume envelope
+  std::string sample(40, '\0');
+  Put32(sample, 0, 64), Put32(sample, 4, 0), Put32(sample, 8, 64);
+  sample[12] = 64, sample[14] = 1;  // forward loop, 8-bit
+  std::string deltas;
+  for (int i = 0; i < 64; ++i) deltas += static_cast<char>(i == 0 ? 100 : i == 32 ? -200 : 0);
+  return xm + instrument + sample + deltas;
+}
+
 // The loudest sample of the first seconds that libopenmpt plays of a DMF.
 int Loudest(const std::string& dmf) {
   int error = 0;
@@ -151,13 +186,32 @@ TEST(TrackerImportTest, AnS3mConvertsItsChannelsNotesAndUnsignedSample) {
   EXPECT_EQ((std::vector<std::string>{"vibrato (Hxy): 1 time"}), m.dropped);
 }
 
-// Both through the tool, the reader's player and libopenmpt: they load and sound.
+TEST(TrackerImportTest, AnXmConvertsItsFirstSamplesAndNamesWhatDmfLacks) {
+  tools::TrackerImport m = tools::ImportTrackerModule(WriteXm());
+  EXPECT_EQ("FastTracker 2 XM", m.format);
+  ASSERT_EQ(1u, m.module.patterns.size());
+  const tools::DmfPattern& p = m.module.patterns[0];
+  EXPECT_EQ(2, p.tracks);
+  EXPECT_EQ(16, p.rows);
+  EXPECT_EQ(150, p.global[0].data);
+  EXPECT_EQ(37, p.cells[0].note);  // XM's C-4 plays the sample at its own rate: DMF's C-3
+  EXPECT_EQ(255, p.cells[0].volume);
+  EXPECT_EQ(255, p.cells[2 * 2].note);  // key off
+  ASSERT_EQ(1u, m.module.samples.size());
+  EXPECT_EQ(100, m.module.samples[0].data[31]);  // the deltas summed
+  EXPECT_EQ(-100, m.module.samples[0].data[32]);
+  EXPECT_TRUE(m.module.samples[0].loop);
+  EXPECT_EQ((std::vector<std::string>{"vibrato (4xx): 1 time", "volume envelopes: 1 time"}), m.dropped);
+}
+
+// All three through the tool, the reader's player and libopenmpt: they load and sound.
 TEST(TrackerImportTest, ConvertedModulesLoadInThePlayerAndSound) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   dir.Write("song.mod", WriteMod());
   dir.Write("song.s3m", WriteS3m());
-  for (const char* source : {"song.mod", "song.s3m"}) {
+  dir.Write("song.xm", WriteXm());
+  for (const char* source : {"song.mod", "song.s3m", "song.xm"}) {
     SCOPED_TRACE(source);
     auto run = Tool({"module", source, "QX0126.002"});
     ASSERT_EQ(0, run.exitCode) << run.err;
@@ -175,7 +229,7 @@ TEST(TrackerImportTest, ConvertedModulesLoadInThePlayerAndSound) {
 // that matter (zero, all ones, a large count), and every length cut off. Each
 // converts or is refused with a reason; none crashes or asks for gigabytes.
 TEST(TrackerImportTest, DamagedModulesAreConvertedOrRefusedNeverCrash) {
-  for (const std::string& good : {WriteMod(), WriteS3m()}) {
+  for (const std::string& good : {WriteMod(), WriteS3m(), WriteXm()}) {
     std::vector<std::string> damaged;
     for (size_t at = 0; at < good.size(); ++at) {
       for (char value : {'\0', '\xFF', '\x7F'}) {

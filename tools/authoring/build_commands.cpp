@@ -222,7 +222,7 @@ int ProgramCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
 int ModuleCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a = Split(args, {}, {});
-  Expect(a, 2, "module SOURCE.txt|SOURCE.mod|SOURCE.s3m OUTPUT.002");
+  Expect(a, 2, "module SOURCE.txt|SOURCE.mod|SOURCE.s3m|SOURCE.xm OUTPUT.002");
   const std::string source = ReadWholeFile(a.operands[0]);
   if (IsTrackerModule(source)) {
     TrackerImport imported = ImportTrackerModule(source);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 namespace tools {
 
@@ -347,18 +348,145 @@ TrackerImport ImportS3m(Bytes b) {
   return out;
 }
 
+// ---- FastTracker 2 XM ----
+
+constexpr std::string_view kXmMagic = "Extended Module: ";
+
+TrackerImport ImportXm(Bytes b) {
+  TrackerImport out;
+  out.format = "FastTracker 2 XM";
+  out.module.songName = b.Text(17, 20);
+  const size_t header = 60 + static_cast<size_t>(b.Le32(60));
+  const int length = b.Le16(64), channels = b.Le16(68), patterns = b.Le16(70), instruments = b.Le16(72);
+  const int speed = b.Le16(76) ? b.Le16(76) : 6, tempo = b.Le16(78) >= 32 ? b.Le16(78) : 125;
+  if (channels < 1 || channels > 32) throw std::invalid_argument("an XM of " + std::to_string(channels) + " channels; DMF holds 32");
+  if (patterns > 256 || instruments > 128) throw std::invalid_argument("an XM header with broken counts");
+  for (int i = 0; i < std::min(length, 256); ++i) {
+    const uint8_t order = b.U8(80 + i);
+    if (order < patterns) out.module.orders.push_back(order);
+  }
+  if (out.module.orders.empty()) throw std::invalid_argument("the XM plays no pattern");
+  out.module.loopEnd = static_cast<uint16_t>(out.module.orders.size() - 1);
+
+  Converter convert(out, speed, tempo);
+  size_t at = header;
+  for (int p = 0; p < patterns; ++p) {
+    const size_t patternHeader = b.Le32(at);
+    const int rows = b.Le16(at + 5);
+    const size_t packed = b.Le16(at + 7);
+    if (rows < 1 || rows > 256) throw std::invalid_argument("an XM pattern of " + std::to_string(rows) + " rows");
+    convert.StartPattern(channels, rows);
+    size_t data = at + patternHeader;
+    const size_t end = data + packed;
+    for (int row = 0; row < rows && packed > 0; ++row) {
+      for (int ch = 0; ch < channels; ++ch) {
+        uint8_t note = 0, instrument = 0, volume = 0, effect = 0, param = 0;
+        const uint8_t first = b.U8(data++);
+        const uint8_t present = first & 0x80 ? first : 0x1F;
+        if (!(first & 0x80)) --data;
+        if (present & 1) note = b.U8(data++);
+        if (present & 2) instrument = b.U8(data++);
+        if (present & 4) volume = b.U8(data++);
+        if (present & 8) effect = b.U8(data++);
+        if (present & 16) param = b.U8(data++);
+        if (data > end) throw std::invalid_argument("an XM pattern's data run past its length");
+        DmfCell& cell = convert.Cell(row, ch);
+        if (note == 97) {
+          cell.note = 255;
+        } else if (note >= 1 && note <= 96) {
+          cell.note = static_cast<uint8_t>(std::clamp(note - 12, 1, 108));  // XM's C-4 is DMF's C-3
+        }
+        cell.instrument = instrument;
+        if (volume >= 0x10 && volume <= 0x50) {
+          cell.volume = std::max<uint8_t>(1, Volume64(volume - 0x10));
+        } else if (volume > 0x50) {
+          convert.Drop("volume column effects");
+        }
+        if (effect == 0xC) {
+          cell.volume = std::max<uint8_t>(1, Volume64(param));
+        } else if (effect == 0xF) {
+          if (param > 0 && param < 0x20) convert.Speed(row, param);
+          if (param >= 0x20) convert.TempoChange(row, param);
+        } else if (effect == 0xD) {
+          convert.Break(row, (param >> 4) * 10 + (param & 0x0F));
+        } else if (effect < 16 && (effect != 0 || param != 0)) {
+          convert.Drop(kModEffects[effect]);
+        } else if (effect >= 16) {
+          convert.Drop("XM effects G to Z");
+        }
+      }
+    }
+    convert.EndPattern();
+    at += patternHeader + packed;
+  }
+
+  // Instruments: DMF plays samples, so each instrument becomes its first sample.
+  for (int i = 0; i < instruments; ++i) {
+    const size_t size = b.Le32(at);
+    const int samples = b.Le16(at + 27);
+    DmfSample sample;
+    sample.volume = 1;
+    sample.name = b.Text(at + 4, 22);
+    if (samples == 0) {
+      at += size;
+      out.module.samples.push_back(sample);
+      continue;
+    }
+    const size_t sampleHeader = b.Le32(at + 29);
+    if (samples > 1) convert.Drop("instruments' further samples (each plays its first)");
+    if (b.U8(at + 233) & 1) convert.Drop("volume envelopes");
+    size_t headers = at + size, data = headers + sampleHeader * samples;
+    for (int k = 0; k < samples; ++k) {
+      const size_t h = headers + sampleHeader * k;
+      const size_t bytes = b.Le32(h), loopStart = b.Le32(h + 4), loopLength = b.Le32(h + 8);
+      const uint8_t type = b.U8(h + 14);
+      if (k == 0) {
+        std::string pcm(b.Slice(data, bytes));
+        // Deltas to sample values, 8 or 16 bits.
+        if (type & 0x10) {
+          int16_t value = 0;
+          for (size_t n = 0; n + 1 < pcm.size(); n += 2) {
+            value = static_cast<int16_t>(value + (static_cast<uint8_t>(pcm[n]) | static_cast<uint8_t>(pcm[n + 1]) << 8));
+            pcm[n] = static_cast<char>(value & 0xFF), pcm[n + 1] = static_cast<char>(value >> 8 & 0xFF);
+          }
+        } else {
+          int8_t value = 0;
+          for (char& c : pcm) c = static_cast<char>(value = static_cast<int8_t>(value + c));
+        }
+        sample.data = pcm;
+        sample.sixteenBit = (type & 0x10) != 0;
+        sample.volume = std::max<uint8_t>(1, Volume64(b.U8(h + 12)));
+        const double semitones = static_cast<int8_t>(b.U8(h + 16)) + static_cast<int8_t>(b.U8(h + 13)) / 128.0;
+        sample.c3Frequency = static_cast<uint16_t>(std::clamp(std::lround(8363.0 * std::pow(2.0, semitones / 12.0)), 1000L, 45000L));
+        if ((type & 3) == 2) convert.Drop("ping-pong loops (played as forward loops)");
+        if ((type & 3) != 0 && loopLength > 0 && loopStart + loopLength <= pcm.size()) {
+          sample.loop = true;
+          sample.loopStart = static_cast<uint32_t>(loopStart);
+          sample.loopEnd = static_cast<uint32_t>(loopStart + loopLength);
+        }
+      }
+      data += bytes;
+    }
+    at = data;
+    out.module.samples.push_back(sample);
+  }
+  convert.Finish(out.module.orders.front(), speed, tempo);
+  return out;
+}
+
 }  // namespace
 
 bool IsTrackerModule(std::string_view bytes) {
   Bytes b(bytes);
-  return (bytes.size() >= 48 && bytes.substr(44, 4) == "SCRM") || ModChannels(b) > 0;
+  return (bytes.size() >= 48 && bytes.substr(44, 4) == "SCRM") || bytes.starts_with(kXmMagic) || ModChannels(b) > 0;
 }
 
 TrackerImport ImportTrackerModule(std::string_view bytes) {
   Bytes b(bytes);
   if (bytes.size() >= 48 && bytes.substr(44, 4) == "SCRM") return ImportS3m(b);
+  if (bytes.starts_with(kXmMagic)) return ImportXm(b);
   if (const int channels = ModChannels(b)) return ImportMod(b, channels);
-  throw std::invalid_argument("neither a ProTracker MOD nor a Scream Tracker 3 S3M");
+  throw std::invalid_argument("neither a ProTracker MOD, a Scream Tracker 3 S3M nor a FastTracker 2 XM");
 }
 
 }  // namespace tools
