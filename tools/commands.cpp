@@ -34,8 +34,8 @@ constexpr Command kCommands[] = {
      "      --watch builds again whenever a source is saved, until Ctrl+C.\n"},
     {"check", CheckCommand,
      "  check SOURCE\n"
-     "      Every check of build, issue or module without writing anything: SOURCE is a\n"
-     "      magazine's folder, an issue's folder or a tune's text.\n"},
+     "      Every check of build, issue, module or picture without writing anything:\n"
+     "      SOURCE is a magazine's folder, an issue's folder, a tune or a picture.\n"},
     {"issue", IssueCommand,
      "  issue [--small] SOURCE_DIR OUTPUT.003\n"
      "      An issue datafile from SOURCE_DIR/issue.txt, which names the title page,\n"

@@ -124,6 +124,9 @@ TEST_F(MagazineBuildTest, CheckAndBuildReportEveryProblemAndWriteNothing) {
   // check takes an issue's folder or a tune too.
   EXPECT_EQ(1, Tool({"check", "mag/QX0126"}).exitCode);
   EXPECT_EQ(0, Tool({"check", "mag/QX0126/music.txt"}).exitCode);
+  auto layout = Tool({"check", "mag/picture.png"});
+  EXPECT_EQ(0, layout.exitCode);
+  EXPECT_EQ("", layout.err);
   auto refused = Tool({"new", "mag"});
   EXPECT_EQ(1, refused.exitCode);
   EXPECT_NE(std::string::npos, refused.err.find("mag already exists and is not empty"));

@@ -238,13 +238,21 @@ int BuildCommand(const std::vector<std::string>& args, std::ostream& out, std::o
 
 int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a = Split(args, {}, {});
-  Expect(a, 1, "check SOURCE   (a magazine's folder, an issue's folder or a tune's .txt)");
+  Expect(a, 1, "check SOURCE   (a magazine's folder, an issue's folder, a tune or a picture)");
   const fs::path src = a.operands[0];
   Diagnostics diagnostics;
   if (fs::exists(src / kMagazineFile)) {
     CheckMagazine(src, diagnostics, err);
   } else if (fs::exists(src / kIssueContentsFile)) {
     ReadIssueSources(src, diagnostics);
+  } else if (src.extension() == ".png" || src.extension() == ".pcx") {
+    try {
+      for (const std::string& problem : PictureLayoutProblems(ReadPicture(src.string(), err))) {
+        diagnostics.Note(src.string(), 0, 0, problem);
+      }
+    } catch (const std::exception& e) {
+      diagnostics.Error(src.string(), 0, 0, e.what());
+    }
   } else if (fs::is_regular_file(src)) {
     const std::string music = ReadWholeFile(src);
     try {
