@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sstream>
 
 #include "authoring/build_commands.h"
+#include "authoring/magazine_commands.h"
 #include "common/arguments.h"
 #include "export/export_command.h"
 #include "export/find_command.h"
@@ -21,26 +23,50 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"new", NewCommand,
+     "  new DIR\n"
+     "      A starter magazine's sources in DIR: magazine.txt, one issue (pages and a\n"
+     "      tune written as text), picture.png and layout.png, the layout to paint over.\n"},
+    {"build", BuildCommand,
+     "  build [--watch] SOURCE_DIR OUTPUT_DIR\n"
+     "      The whole magazine from SOURCE_DIR/magazine.txt (the font, the picture, the\n"
+     "      settings, the issues and their music) into OUTPUT_DIR, writing only the files\n"
+     "      whose sources changed; an existing TORVEX.EXE keeps its settings record.\n"
+     "      --watch builds again whenever a source is saved, until Ctrl+C.\n"},
+    {"check", CheckCommand,
+     "  check SOURCE\n"
+     "      Every check of build, issue, module or picture without writing anything:\n"
+     "      SOURCE is a magazine's folder, an issue's folder, a tune or a picture.\n"},
     {"issue", IssueCommand,
      "  issue [--small] SOURCE_DIR OUTPUT.003\n"
      "      An issue datafile from SOURCE_DIR/issue.txt, which names the title page,\n"
      "      the articles (file and title) and the end page. Pages are UTF-8 text with\n"
-     "      {colour} marks, or 4000-byte .bin text pages. --small writes the 15-entry index.\n"},
+     "      {colour} marks, 4000-byte .bin text pages or ANSI art (.ans, one page, SAUCE\n"
+     "      allowed). --small writes the 15-entry index.\n"},
     {"font", FontCommand,
      "  font [--size PIXELS] [--outline] FONT_FILE OUTPUT\n"
      "      The headline glyph sheet (TORVEX.002) rendered from a TrueType font,\n"
      "      with a shade (or an outline) under each glyph. Default size 20.\n"},
     {"picture", PictureCommand,
-     "  picture (INPUT.png | --demo) OUTPUT.pcx\n"
+     "  picture (INPUT.png | INPUT.pcx | --demo | --template) OUTPUT.pcx|OUTPUT.png\n"
+     "  picture --check INPUT.png|INPUT.pcx\n"
      "      A 720x720 16-colour PCX from a 720x720 PNG (dithered where colours are not\n"
-     "      in the palette), or the demo magazine's picture. OUTPUT.png writes a PNG.\n"},
+     "      in the palette), the demo magazine's picture, or --template: the layout the\n"
+     "      reader needs, to paint over. OUTPUT.png writes a PNG (a preview of a PCX).\n"
+     "      Warns where the buttons, panels, list or page window differ from the layout;\n"
+     "      --check only reports that (exit 1 when they differ).\n"},
     {"program", ProgramCommand,
      "  program --picture PICTURE.pcx [--settings LIST] OUTPUT.EXE\n"
      "      The program file TORVEX.EXE: a note, the picture at byte 39365 and, with\n"
-     "      --settings (e.g. device=5,port=2,irq=3,dma=2,rate=44,volume=200), a settings record.\n"},
+     "      --settings (e.g. device=sb16,port=220,irq=3,dma=2,rate=44,volume=200), a settings\n"
+     "      record; device is none, gus, sb, sbpro or sb16 (or 1..5); irq and dma are rows of\n"
+     "      the setup screen.\n"},
     {"module", ModuleCommand,
-     "  module SOURCE.txt OUTPUT.002\n"
-     "      A DMF module from a text description: tempo, synthesised samples, patterns.\n"},
+     "  module SOURCE.txt|SOURCE.mod|SOURCE.s3m|SOURCE.xm OUTPUT.002\n"
+     "      A DMF module from a text description (tempo, synthesised samples, patterns),\n"
+     "      or from a ProTracker MOD, Scream Tracker 3 S3M or FastTracker 2 XM: patterns,\n"
+     "      samples, speed, tempo, volumes and pattern breaks; what DMF lacks is named\n"
+     "      as dropped.\n"},
     {"icon", IconCommand,
      "  icon [--size PIXELS] OUTPUT.png|OUTPUT.svg\n"
      "      The program's icon, a PNG of the given size (16 to 1024, default 256)\n"
@@ -79,7 +105,8 @@ std::string ToolHelp() {
   for (const Command& c : kCommands) help += c.help;
   help +=
       "\n"
-      "The building commands write no output file unless the whole command succeeds.\n"
+      "The building commands write no output file unless the whole command succeeds,\n"
+      "and report every problem of the sources at once, as FILE:LINE:COLUMN.\n"
       "Exit codes: 0 done, 1 an input was refused or a file could not be written\n"
       "(find: nothing was found), 2 a wrong command line or an error of find.\n"
       "\n"
@@ -117,7 +144,11 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "torvex-tool " << command->name << ": " << machine::PrintableText(e.what()) << "\n";
     return 2;
   } catch (const std::exception& e) {
-    err << "torvex-tool " << command->name << ": " << machine::PrintableText(e.what()) << "\n";
+    // A refusal may list several problems, one a line.
+    std::istringstream lines(e.what());
+    for (std::string line; std::getline(lines, line);) {
+      err << "torvex-tool " << command->name << ": " << machine::PrintableText(line) << "\n";
+    }
     return 1;
   }
 }

@@ -224,7 +224,7 @@ TEST(DocumentationTest, BashCompletesOptionsCommandsAndMagazines) {
       {"torvex", "torvex --d", "--demo"},
       {"torvex", "torvex ", "issue7.zip mag"},
       {"torvex-tool", "torvex-tool i", "icon issue"},
-      {"torvex-tool", "torvex-tool picture --", "--demo --help"},
+      {"torvex-tool", "torvex-tool picture --", "--check --demo --help --template"},
       {"torvex-tool", "torvex-tool font --", "--help --outline --size"},
   };
   for (const Case& c : cases) {

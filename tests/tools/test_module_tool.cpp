@@ -133,4 +133,18 @@ TEST_F(ModuleToolTest, BadDescriptionsStopWithTheLineAndWriteNoFile) {
   }
 }
 
+TEST_F(ModuleToolTest, OneRunReportsEveryProblemOfTheText) {
+  dir_.Write("tune.txt", "tempo fast\nsample 1 s flute\npattern a 16\n  1: H-4/1\nspeed 6\norder a b\n");
+  auto run = Tool({"module", "tune.txt", "QX0126.002"});
+  EXPECT_EQ(1, run.exitCode);
+  for (const char* expected :
+       {"torvex-tool module: tune.txt:1: the tempo must be", "torvex-tool module: tune.txt:2: unknown wave \"flute\"",
+        "torvex-tool module: tune.txt:4: \"H-4/1\" is not a step", "torvex-tool module: tune.txt:5: cannot read \"speed\"",
+        "torvex-tool module: tune.txt: the module has no samples",
+        "torvex-tool module: tune.txt: the order names pattern \"b\"", "torvex-tool module: 6 errors; nothing was written"}) {
+    EXPECT_NE(std::string::npos, run.err.find(expected)) << expected << "\n" << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists("QX0126.002"));
+}
+
 }  // namespace

@@ -139,7 +139,7 @@ TEST(ArticlePagesTest, AVerbatimLineWiderThanTheBodyIsRefused) {
     tools::ArticlePages("T", "ok\n " + std::string(73, 'x') + "\n", "a.txt");
     ADD_FAILURE();
   } catch (const std::invalid_argument& e) {
-    EXPECT_NE(std::string::npos, std::string(e.what()).find("a.txt:2: the line is 73 columns wide")) << e.what();
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("a.txt:2:74: the line is 73 columns wide")) << e.what();
   }
 }
 

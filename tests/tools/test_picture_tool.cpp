@@ -7,6 +7,7 @@
 #include "display/picture.h"
 #include "authoring/demo_picture.h"
 #include "authoring/dither.h"
+#include "authoring/picture_layout.h"
 #include "common/png_image.h"
 #include "machine/vga.h"
 #include "setup/settings_record.h"
@@ -126,6 +127,8 @@ TEST_F(PictureToolTest, BadInputStopsWithAClearMessageAndWritesNoFile) {
       {{"picture", "huge.png", "out.pcx"}, 1, "huge.png is 1000000x1000000 pixels"},
       {{"picture", "text.png", "out.pcx"}, 1, "cannot read PNG text.png"},
       {{"picture", "none.png", "out.pcx"}, 1, "cannot read PNG none.png"},
+      {{"picture", "--demo", "out.bmp"}, 2, "written as OUTPUT.pcx (for torvex-tool program) or OUTPUT.png"},
+      {{"picture", "text.pcx", "out.png"}, 1, "not a PCX picture"},
       {{"program", "--picture", "text.pcx", "TORVEX.EXE"}, 1, "text.pcx is not a 720x720 16-colour PCX"},
       {{"program", "--picture", "none.pcx", "TORVEX.EXE"}, 1, "cannot read none.pcx"},
       {{"program", "TORVEX.EXE"}, 2, "program needs --picture"},
@@ -150,6 +153,55 @@ TEST_F(PictureToolTest, PngOutputIsTheDemoPictureInThePalette) {
   ASSERT_EQ(720, image.width);
   ASSERT_EQ(720, image.height);
   EXPECT_EQ(tools::DrawDemoPicture(), tools::DitherToPalette(image));
+}
+
+// The layout the reader needs: the template and the demo fit it; a picture
+// drawn from scratch is told which regions differ, by name and place.
+TEST_F(PictureToolTest, LayoutCheckNamesTheRegionsThatDiffer) {
+  ASSERT_EQ(0, Tool({"picture", "--template", "template.png"}).exitCode);
+  ASSERT_EQ(0, Tool({"picture", "--demo", "demo.pcx"}).exitCode);
+  for (const char* fits : {"template.png", "demo.pcx"}) {
+    auto run = Tool({"picture", "--check", fits});
+    EXPECT_EQ(0, run.exitCode) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("fits the reader's layout")) << run.out;
+  }
+  // The template keeps the layout: its buttons are where the reader's are.
+  std::vector<uint8_t> layout = tools::DitherToPalette(tools::ReadPng(dir_.path() / "template.png", 720, 720));
+  EXPECT_TRUE(tools::PictureLayoutProblems(layout).empty());
+
+  dir_.Write("plain.png", tools::EncodePng(Solid(720, 720, 0, 0, 170)));
+  auto run = Tool({"picture", "--check", "plain.png"});
+  EXPECT_EQ(1, run.exitCode);
+  for (const char* expected :
+       {"article list (x 264..663, y 253..446) is not plain white", "issue panel artwork (x 0..247, y 480..693) is empty",
+        "volume panel artwork", "button \"previous page\" (x 371..392, y 454..475) lacks the raised edge",
+        "button \"volume panel: softer\""}) {
+    EXPECT_NE(std::string::npos, run.out.find(expected)) << expected << "\n" << run.out;
+  }
+  EXPECT_EQ(std::string::npos, run.out.find("page window")) << run.out;
+  // Building it still works, with the same words as warnings.
+  run = Tool({"picture", "plain.png", "plain.pcx"});
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_NE(std::string::npos, run.err.find("torvex-tool picture: warning: article list")) << run.err;
+}
+
+TEST_F(PictureToolTest, APcxIsPreviewedAsPngAndTransparencyIsNoted) {
+  ASSERT_EQ(0, Tool({"picture", "--demo", "demo.pcx"}).exitCode);
+  auto run = Tool({"picture", "demo.pcx", "preview.png"});
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(tools::DrawDemoPicture(), tools::DitherToPalette(tools::ReadPng(dir_.path() / "preview.png", 720, 720)));
+
+  std::vector<uint8_t> rgba;
+  for (uint8_t index : tools::DrawDemoPicture()) {
+    const machine::Rgb& c = machine::kPalette[index];
+    rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
+  }
+  dir_.Write("alpha.png", tools::EncodePngRgba(720, 720, rgba));
+  run = Tool({"picture", "alpha.png", "alpha.pcx"});
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("alpha.png has transparency, which the picture cannot keep")) << run.err;
+  EXPECT_EQ(ReadFileBytes("demo.pcx"), ReadFileBytes("alpha.pcx"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "authoring/build_commands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -10,12 +11,15 @@
 #include "authoring/font_render.h"
 #include "authoring/issue_source.h"
 #include "authoring/module_text.h"
+#include "authoring/picture_layout.h"
 #include "common/arguments.h"
 #include "common/output_file.h"
 #include "common/png_image.h"
 #include "content/issue_file.h"
+#include "formats/pcx_reader.h"
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
+#include "formats/tracker_import.h"
 
 namespace tools {
 
@@ -29,6 +33,17 @@ bool EndsWith(const std::string& name, const std::string& suffix) {
 bool EndsWithPng(const std::string& name) { return EndsWith(name, ".png"); }
 bool EndsWithSvg(const std::string& name) { return EndsWith(name, ".svg"); }
 
+}  // namespace
+
+bool IsIssueFileName(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (name.size() != 10 || !EndsWith(name, ".003") || std::toupper(static_cast<unsigned char>(name[0])) != 'Q' ||
+      std::toupper(static_cast<unsigned char>(name[1])) != 'X') {
+    return false;
+  }
+  return std::all_of(name.begin() + 2, name.begin() + 6, [](unsigned char c) { return std::isdigit(c); });
+}
+
 // "device=5,rate=44,volume=200" over the initial settings; the 13-byte record.
 std::string SettingsRecord(const std::string& spec) {
   struct Field {
@@ -38,8 +53,20 @@ std::string SettingsRecord(const std::string& spec) {
   // Rows of the setup screen's option tables, the rate in kHz and the volume.
   std::vector<Field> fields{{"device", 1, 5, 1}, {"port", 1, 6, 1},    {"irq", 1, 7, 1},
                             {"dma", 1, 6, 1},    {"rate", 10, 44, 22}, {"volume", 1, 255, 255}};
+  // Devices by name, ports by address, as well as by their rows.
+  constexpr std::pair<const char*, const char*> kNames[] = {
+      {"device=none", "device=1"}, {"device=gus", "device=2"},  {"device=sb", "device=3"},
+      {"device=sbpro", "device=4"}, {"device=sb16", "device=5"}, {"port=210", "port=1"},
+      {"port=220", "port=2"},      {"port=230", "port=3"},     {"port=240", "port=4"},
+      {"port=250", "port=5"},      {"port=260", "port=6"}};
   std::istringstream items(spec);
   for (std::string item; std::getline(items, item, ',');) {
+    std::string lower = item;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!lower.empty() && lower.back() == 'h' && lower.starts_with("port=")) lower.pop_back();
+    for (const auto& [name, row] : kNames) {
+      if (lower == name) item = row;
+    }
     size_t eq = item.find('=');
     auto it = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return item.substr(0, eq) == f.name; });
     size_t used = 0;
@@ -53,7 +80,8 @@ std::string SettingsRecord(const std::string& spec) {
     }
     if (it == fields.end() || used == 0 || used != item.size() - eq - 1 || value < it->low || value > it->high) {
       throw UsageError("cannot read setting \"" + item +
-                       "\"; write device=1..5, port=1..6, irq=1..7, dma=1..6, rate=10..44 (kHz), volume=1..255");
+                       "\"; write device=none|gus|sb|sbpro|sb16 (or 1..5), port=210..260 (or 1..6), irq=1..7, "
+                       "dma=1..6 (rows of the setup screen), rate=10..44 (kHz), volume=1..255");
     }
     it->value = value;
   }
@@ -62,12 +90,48 @@ std::string SettingsRecord(const std::string& spec) {
   return record;
 }
 
-}  // namespace
+// Whether PNG bytes carry transparency: an alpha channel or a tRNS chunk.
+bool PngHasAlpha(const std::string& png) {
+  if (png.size() < 33) return false;
+  const auto colourType = static_cast<uint8_t>(png[25]);
+  if (colourType == 4 || colourType == 6) return true;
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const uint32_t length = static_cast<uint32_t>(static_cast<uint8_t>(png[at]) << 24 |
+                                                  static_cast<uint8_t>(png[at + 1]) << 16 |
+                                                  static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]));
+    const std::string type = png.substr(at + 4, 4);
+    if (type == "tRNS") return true;
+    if (type == "IDAT" || type == "IEND") return false;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return false;
+}
 
-int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+// The 720x720 colour indices of a PNG (dithered to the palette) or of a PCX.
+std::vector<uint8_t> ReadPicture(const std::string& path, std::ostream& err) {
+  if (EndsWith(path, ".pcx")) {
+    PcxPicture pcx = DecodePcx(ReadWholeFile(path));
+    if (pcx.width != kPictureWidth || pcx.height != kPictureHeight) {
+      throw std::invalid_argument(path + " is " + std::to_string(pcx.width) + "x" + std::to_string(pcx.height) +
+                                  "; the picture is 720x720");
+    }
+    return pcx.pixels;
+  }
+  std::vector<uint8_t> pixels = DitherToPalette(ReadPng(path, kPictureWidth, kPictureHeight));
+  if (PngHasAlpha(ReadWholeFile(path))) {
+    err << "torvex-tool picture: note: " << path
+        << " has transparency, which the picture cannot keep: transparent parts are laid over black\n";
+  }
+  return pixels;
+}
+
+
+int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a = Split(args, {"--small"}, {});
   Expect(a, 2, "issue [--small] SOURCE_DIR OUTPUT.003");
-  IssueContent issue = ReadIssueSources(a.operands[0]);
+  std::vector<std::string> notes;
+  IssueContent issue = ReadIssueSources(a.operands[0], &notes);
+  for (const std::string& note : notes) err << "torvex-tool issue: " << note << "\n";
   issue.smallForm = a.Has("--small");
   const uint32_t entries = issue.smallForm ? content::kSmallIndex.entries : content::kLargeIndex.entries;
   if (issue.articles.size() > entries) {
@@ -76,6 +140,10 @@ int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::o
                                 std::to_string(issue.articles.size()));
   }
   std::string bytes = BuildIssueFile(issue);
+  if (!IsIssueFileName(a.operands[1])) {
+    err << "torvex-tool issue: warning: the reader finds only issues named QXnnyy.003 (issue nn of year yy), not "
+        << std::filesystem::path(a.operands[1]).filename().string() << "\n";
+  }
   WriteFileAtomically(a.operands[1], bytes);
   size_t pages = 0;
   for (const IssueArticle& article : issue.articles) pages += article.pages.size();
@@ -97,24 +165,41 @@ int FontCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 }
 
 
-int PictureCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-  Arguments a = Split(args, {"--demo"}, {});
-  const bool demo = a.Has("--demo");
-  Expect(a, demo ? 1 : 2, "picture (INPUT.png | --demo) OUTPUT.pcx   (an OUTPUT ending in .png writes a PNG)");
-  std::vector<uint8_t> pixels;
-  if (demo) {
-    pixels = DrawDemoPicture();
-  } else {
-    pixels = DitherToPalette(ReadPng(a.operands[0], kPictureWidth, kPictureHeight));
+int PictureCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a = Split(args, {"--demo", "--template", "--check"}, {});
+  const bool drawn = a.Has("--demo") || a.Has("--template");
+  const char* usage =
+      "picture (INPUT.png | INPUT.pcx | --demo | --template) OUTPUT.pcx|OUTPUT.png, or picture --check INPUT";
+  if (a.Has("--check")) {
+    Expect(a, 1, usage);
+    std::vector<std::string> problems = PictureLayoutProblems(ReadPicture(a.operands[0], err));
+    for (const std::string& problem : problems) out << a.operands[0] << ": " << problem << "\n";
+    if (problems.empty()) out << a.operands[0] << ": fits the reader's layout\n";
+    return problems.empty() ? 0 : 1;
   }
+  Expect(a, drawn ? 1 : 2, usage);
   const std::string& output = a.operands.back();
+  if (!EndsWithPng(output) && !EndsWith(output, ".pcx")) {
+    throw UsageError("the picture is written as OUTPUT.pcx (for torvex-tool program) or OUTPUT.png (a preview), "
+                     "not " + output);
+  }
+  std::vector<uint8_t> pixels;
+  if (a.Has("--demo")) {
+    pixels = DrawDemoPicture();
+  } else if (a.Has("--template")) {
+    pixels = DrawPictureTemplate();
+  } else {
+    pixels = ReadPicture(a.operands[0], err);
+    for (const std::string& problem : PictureLayoutProblems(pixels)) {
+      err << "torvex-tool picture: warning: " << problem << "\n";
+    }
+  }
   std::string bytes = EndsWithPng(output) ? EncodePng(IndexedToRgb(pixels, kPictureWidth, kPictureHeight))
                                           : EncodePcx(pixels, kPictureWidth, kPictureHeight);
   WriteFileAtomically(output, bytes);
   out << output << ": 720x720 picture, " << bytes.size() << " bytes\n";
   return 0;
 }
-
 
 int ProgramCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   Arguments a = Split(args, {}, {"--picture", "--settings"});
@@ -135,10 +220,23 @@ int ProgramCommand(const std::vector<std::string>& args, std::ostream& out, std:
   return 0;
 }
 
-int ModuleCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+int ModuleCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a = Split(args, {}, {});
-  Expect(a, 2, "module SOURCE.txt OUTPUT.002");
-  ModuleText module = ParseModuleText(ReadWholeFile(a.operands[0]), a.operands[0]);
+  Expect(a, 2, "module SOURCE.txt|SOURCE.mod|SOURCE.s3m|SOURCE.xm OUTPUT.002");
+  const std::string source = ReadWholeFile(a.operands[0]);
+  if (IsTrackerModule(source)) {
+    TrackerImport imported = ImportTrackerModule(source);
+    for (const std::string& dropped : imported.dropped) {
+      err << "torvex-tool module: note: " << a.operands[0] << ": dropped " << dropped << "\n";
+    }
+    std::string bytes = WriteDmf(imported.module);
+    WriteFileAtomically(a.operands[1], bytes);
+    out << a.operands[1] << ": DMF module from a " << imported.format << ", "
+        << static_cast<int>(imported.module.patterns.front().tracks) << " tracks, " << imported.module.samples.size()
+        << " samples, " << imported.module.patterns.size() << " patterns, " << bytes.size() << " bytes\n";
+    return 0;
+  }
+  ModuleText module = ParseModuleText(source, a.operands[0]);
   std::string bytes = WriteDmf(module.module);
   WriteFileAtomically(a.operands[1], bytes);
   out << a.operands[1] << ": DMF module, " << static_cast<int>(module.module.patterns.front().tracks) << " tracks, "

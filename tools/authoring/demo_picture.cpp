@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "authoring/picture_layout.h"
 #include "machine/vga.h"
 
 namespace tools {
@@ -353,6 +354,57 @@ std::vector<uint8_t> DrawDemoPicture() {
   IssuePanel(c);
   InfoPanel(c);
   VolumePanel(c);
+  return c.px;
+}
+
+std::vector<uint8_t> DrawPictureTemplate() {
+  Canvas c;
+  c.Fill(0, 0, kPictureWidth - 1, 479, kBlue);
+  Text(c, 24, 300, "Your picture: paint anywhere", kWhite);
+  Text(c, 24, 318, "on the blue, and over the", kWhite);
+  Text(c, 24, 336, "panels' grey artwork below.", kWhite);
+  Text(c, 24, 364, "Keep the page window and the", kLightCyan);
+  Text(c, 24, 382, "issue label plain, the list", kLightCyan);
+  Text(c, 24, 400, "white, and the buttons where", kLightCyan);
+  Text(c, 24, 418, "they are, with raised edges.", kLightCyan);
+  // A region's name and corners; a negative x places the text's right end at -x.
+  auto label = [&](int x, int y, const std::string& name, const PictureRect& r, uint8_t colour) {
+    const std::string text = name + " " + std::to_string(r.x1) + "," + std::to_string(r.y1) + "-" +
+                             std::to_string(r.x2) + "," + std::to_string(r.y2);
+    SmallText(c, x < 0 ? -x - SmallTextWidth(text) : x, y, text, colour);
+  };
+  for (const PictureRegion& region : PictureRegions()) {
+    const PictureRect& r = region.rect;
+    const std::string name = region.name;
+    if (name == "page window") {
+      c.Fill(r.x1 - 1, r.y1 - 1, r.x2 + 1, r.y2 + 1, kYellow);
+      c.Fill(r.x1, r.y1, r.x2, r.y2, kBlack);
+      label(r.x1, r.y2 + 3, name, r, kYellow);
+    } else if (name == "issue label") {
+      c.Fill(r.x1 - 1, r.y1 - 1, r.x2 + 1, r.y2 + 1, kYellow);
+      c.Fill(r.x1, r.y1, r.x2, r.y2, kBlack);
+      label(-(r.x1 - 6), r.y1 + 8, name, r, kYellow);
+    } else if (name == "article list") {
+      c.Fill(r.x1 - 1, r.y1 - 1, r.x2 + 1, r.y2 + 1, kYellow);
+      c.Fill(r.x1, r.y1, r.x2, r.y2, kWhite);
+      label(r.x1, r.y1 - 11, name, r, kYellow);
+    } else {
+      Panel(c, r.x1, r.y1, r.x2, r.y2);
+      CentredSmallText(c, r.x1, r.x2, r.y1 + 6, name.substr(0, name.find(' ')), kBlue);
+      if (r.x2 - r.x1 > 100) {  // the volume panel has no room for its corners
+        SmallText(c, r.x1 + 6, r.y2 - 23, std::to_string(r.x1) + "," + std::to_string(r.y1) + "-", kDarkGrey);
+        SmallText(c, r.x1 + 6, r.y2 - 12, std::to_string(r.x2) + "," + std::to_string(r.y2), kDarkGrey);
+      }
+    }
+  }
+  for (size_t i = 0; i < PictureButtons().size(); ++i) {
+    const PictureRect& r = PictureButtons()[i].rect;
+    LabelButton(c, r.x1, r.y1, r.x2, r.y2, std::to_string(i < 9 ? i + 1 : i - 8), kBlack);
+  }
+  // Off screen: a note beside the artwork, clear of the save areas at x 464..711.
+  const char* note[] = {"Rows 480..719 are", "off the screen:", "panel artwork.", "", "x 464..711 there:",
+                        "the panels save", "the screen under", "them. Keep white."};
+  for (int i = 0; i < 8; ++i) SmallText(c, 330, 620 + 11 * i, note[i], kDarkGrey);
   return c.px;
 }
 

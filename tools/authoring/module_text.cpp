@@ -247,6 +247,14 @@ ModuleText ParseModuleText(std::string_view text, const std::string& source) {
   }
   ModuleText out;
   DmfModule& m = out.module;
+  std::vector<std::string> errors;  // every problem of the text, one a line
+  auto stopOnErrors = [&] {
+    if (errors.empty()) return;
+    std::string all;
+    for (const std::string& e : errors) all += (all.empty() ? "" : "\n") + e;
+    if (errors.size() > 1) all += "\n" + std::to_string(errors.size()) + " errors; nothing was written";
+    throw std::invalid_argument(all);
+  };
   int tempo = 125, beat = 4;
   std::vector<PatternText> patterns;
   std::vector<std::string> order;
@@ -322,13 +330,19 @@ ModuleText ParseModuleText(std::string_view text, const std::string& source) {
       }
     } catch (const std::invalid_argument& e) {
       std::string what = e.what();
-      if (what.rfind(source + ":", 0) == 0) throw;
-      Fail(source, line.number, what);
+      errors.push_back(what.rfind(source + ":", 0) == 0 ? what
+                                                         : source + ":" + std::to_string(line.number) + ": " + what);
     }
   }
-  if (m.samples.empty()) throw std::invalid_argument(source + ": the module has no samples");
-  if (patterns.empty()) throw std::invalid_argument(source + ": the module has no patterns");
-  if (order.empty()) throw std::invalid_argument(source + ": the module has no order line");
+  if (m.samples.empty()) errors.push_back(source + ": the module has no samples");
+  if (patterns.empty()) errors.push_back(source + ": the module has no patterns");
+  if (order.empty()) errors.push_back(source + ": the module has no order line");
+  for (const std::string& name : order) {
+    if (std::none_of(patterns.begin(), patterns.end(), [&](const PatternText& p) { return p.name == name; })) {
+      errors.push_back(source + ": the order names pattern \"" + name + "\", which is not defined");
+    }
+  }
+  stopOnErrors();
 
   int tracks = 1;
   for (const PatternText& p : patterns) tracks = std::max(tracks, p.tracks);
@@ -348,8 +362,6 @@ ModuleText ParseModuleText(std::string_view text, const std::string& source) {
   }
   for (const std::string& name : order) {
     auto it = std::find_if(patterns.begin(), patterns.end(), [&](const PatternText& p) { return p.name == name; });
-    if (it == patterns.end())
-      throw std::invalid_argument(source + ": the order names pattern \"" + name + "\", which is not defined");
     m.orders.push_back(static_cast<uint16_t>(it - patterns.begin()));
     out.seconds += it->rows * 60.0 / (tempo * beat);
   }

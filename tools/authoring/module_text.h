@@ -37,7 +37,8 @@ struct ModuleText {
   double seconds = 0;  // how long the order list plays before it starts again
 };
 
-// Throws std::invalid_argument with "source:line: " and the problem.
+// Throws std::invalid_argument with every problem of the text, one a line,
+// each as "source:line: " and the problem.
 ModuleText ParseModuleText(std::string_view text, const std::string& source);
 
 }  // namespace tools
