@@ -5,7 +5,7 @@ the code page 437 to Unicode table the reader compiles in.
 Glyphs: the IBM ROM shapes, from the TrueType conversions in Debian's fonts-pc
 package (/usr/share/fonts/pc), which rasterise exactly at their own sizes:
   - Px_IBM_CGA.ttf at 8 pixels for the 8x8 set: the CGA's double-dot font,
-    which is also the 8x8 set of the PC and VGA BIOS;
+    with the four glyphs of VGA_8X8_CORRECTIONS replaced (see there);
   - Px_IBM_VGA8.ttf at 16 pixels for the 8x16 set.
 Each glyph is rendered by FreeType in monochrome and placed in its cell by
 the font's ascender (row = ascender - bitmap top, column = bitmap left).
@@ -40,10 +40,21 @@ CONSOLE_FONTS = pathlib.Path("/usr/share/consolefonts")
 PC_FONTS = pathlib.Path("/usr/share/fonts/pc")
 OUTPUT = pathlib.Path(__file__).resolve().parent.parent / "src/machine/font_data.inc"
 
-# (array name, font file, pixel size = cell height)
+# The CGA card's ROM font differs from the PC BIOS's 8x8 set in exactly these
+# four glyphs. The EGA and VGA ROMs carry the BIOS set whole, and the VGA is
+# what the reader draws with, so these rows (top to bottom) replace the
+# CGA's: 05h club, 06h spade, 0Fh sun and 53h S.
+VGA_8X8_CORRECTIONS = {
+    0x05: (0x38, 0x7C, 0x38, 0xFE, 0xFE, 0x7C, 0x38, 0x7C),
+    0x06: (0x10, 0x10, 0x38, 0x7C, 0xFE, 0x7C, 0x38, 0x7C),
+    0x0F: (0x99, 0x5A, 0x3C, 0xE7, 0xE7, 0x3C, 0x5A, 0x99),
+    0x53: (0x78, 0xCC, 0xE0, 0x70, 0x1C, 0xCC, 0x78, 0x00),
+}
+
+# (array name, font file, pixel size = cell height, glyphs replaced after rendering)
 SETS = [
-    ("kFont8x8Data", "Px_IBM_CGA.ttf", 8),
-    ("kFont8x16Data", "Px_IBM_VGA8.ttf", 16),
+    ("kFont8x8Data", "Px_IBM_CGA.ttf", 8, VGA_8X8_CORRECTIONS),
+    ("kFont8x16Data", "Px_IBM_VGA8.ttf", 16, {}),
 ]
 
 HEADER = """\
@@ -57,6 +68,8 @@ HEADER = """\
 // https://creativecommons.org/licenses/by-sa/4.0/. Converted: each glyph was
 // rendered in monochrome by FreeType and stored as one byte per pixel row,
 // in code page 437 order; these two arrays are under the same licence.
+// In the 8x8 set, 05h, 06h, 0Fh and 53h are the VGA ROM's shapes, not the
+// CGA's (the table VGA_8X8_CORRECTIONS in scripts/make-fonts.py).
 //
 // kCp437Unicode and kCp437Aliases come from the Unicode table of
 // console-data's default8x16.psf.
@@ -151,8 +164,12 @@ def c_array(name, rows, per_line):
 
 def generate():
     unicode, aliases = unicode_tables(load_psf1_table(CONSOLE_FONTS / "default8x16.psf.gz"))
-    arrays = [c_array(name, render_set(PC_FONTS / font, height, unicode, aliases), 16)
-              for name, font, height in SETS]
+    arrays = []
+    for name, font, height, corrections in SETS:
+        glyphs = render_set(PC_FONTS / font, height, unicode, aliases)
+        for code, rows in corrections.items():
+            glyphs[code] = list(rows)
+        arrays.append(c_array(name, glyphs, 16))
     return (
         HEADER + "\n"
         + "\n".join(arrays) + "\n"
@@ -173,7 +190,7 @@ def main():
     parser.add_argument("--check", action="store_true",
                         help="compare with the file instead of rewriting it")
     args = parser.parse_args()
-    sources = [CONSOLE_FONTS / "default8x16.psf.gz"] + [PC_FONTS / font for _, font, _ in SETS]
+    sources = [CONSOLE_FONTS / "default8x16.psf.gz"] + [PC_FONTS / font for _, font, _, _ in SETS]
     missing = [str(path) for path in sources if not path.exists()]
     if freetype is None:
         missing.append("the Python module freetype (python3-freetype)")
