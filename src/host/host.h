@@ -14,6 +14,10 @@ namespace host {
 
 constexpr int kMaxWindowScale = 8;
 
+// How the window brings the screen to its size: sharp (whole-number
+// nearest-neighbour enlargement, then bilinear to the size), nearest or linear.
+enum class ScaleFilter { Sharp, Nearest, Linear };
+
 struct HostOptions {
   bool headless = false;
   bool squarePixels = false;
@@ -22,6 +26,7 @@ struct HostOptions {
   std::string recordPath;  // headless: audio written as WAV
   bool fullscreen = false;
   int scale = 0;              // window N times the screen's size; 0: the default size
+  ScaleFilter filter = ScaleFilter::Sharp;
   std::string title;          // the magazine's name, in the window title
   std::string screenshotDir;  // where the screenshot key (F12, Ctrl+F5) saves
 };

@@ -1,5 +1,6 @@
 // torvex [OPTIONS] [MAGAZINE]: reads the magazine in MAGAZINE (a folder, its
 // TORVEX.EXE, or an archive), or in the current directory.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/demo_magazine.h"
@@ -40,8 +42,21 @@ constexpr const char* kUsage =
     "  --square-pixels     show pixels 1:1 instead of stretched to 4:3\n"
     "  --fullscreen        start in full screen (F11 or Alt+Enter toggles it)\n"
     "  --scale N           a window N times the screen's size (N from 1 to 8)\n"
+    "  --filter F          how the picture is brought to the window's size: sharp\n"
+    "                      (default: crisp, edges soften by at most one pixel),\n"
+    "                      nearest (blocky, uneven pixels) or linear (soft)\n"
     "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n";
+    "  --version           show the version and exit\n"
+    "\n"
+    "Keys: Up and Down choose an article, Enter shows it, PgDn and PgUp turn its\n"
+    "pages; Alt+N the issue panel, Alt+V the volume, Alt+C the information\n"
+    "panel; Esc leaves (the end page stays until a key or a click). Alt+Enter or\n"
+    "F11 toggles full screen, F12 or Ctrl+F5 saves a screenshot. The mouse works\n"
+    "the buttons with its left button.\n"
+    "\n"
+    "torvex --demo opens the demo magazine; its sources are in\n"
+    "/usr/share/doc/torvex/examples. torvex-tool builds a magazine's files from\n"
+    "such sources and exports magazines (see torvex-tool(1)).\n";
 
 struct CommandLine {
   host::HostOptions host;
@@ -100,6 +115,17 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       line.host.squarePixels = true;
     } else if (arg == "--fullscreen") {
       line.host.fullscreen = true;
+    } else if (arg == "--filter" || arg.starts_with("--filter=")) {
+      static const std::pair<std::string_view, host::ScaleFilter> kFilters[] = {
+          {"sharp", host::ScaleFilter::Sharp},
+          {"nearest", host::ScaleFilter::Nearest},
+          {"linear", host::ScaleFilter::Linear},
+      };
+      const std::string value = arg == "--filter" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(9));
+      const auto* found = std::find_if(std::begin(kFilters), std::end(kFilters),
+                                       [&](const auto& filter) { return filter.first == value; });
+      if (found == std::end(kFilters)) return UsageError("option '--filter' needs sharp, nearest or linear");
+      line.host.filter = found->second;
     } else if (arg == "--scale" || arg.starts_with("--scale=")) {
       const std::string value = arg == "--scale" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(8));
       char* end = nullptr;

@@ -1,5 +1,5 @@
 // The desktop's SDL window: a resizable window that shows the picture at 4:3
-// (or with square pixels), full screen on Alt+Enter or F11, screenshots on F12
+// (or with square pixels) through the scaler (sdl/scaler.h), full screen on Alt+Enter or F11, screenshots on F12
 // or Ctrl+F5, and sleeping until the next event or moment.
 #include "host/window.h"
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host_state.h"
+#include "host/sdl/scaler.h"
 #include "host/sdl/view.h"
 #include "machine/mouse_driver.h"
 #include "machine/vga.h"
@@ -27,6 +28,8 @@ constexpr double kMonitorAspect = 4.0 / 3.0;
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
+sdl::Scaler scaler;
+ScaleFilter filter = ScaleFilter::Sharp;
 bool squarePixels = false;
 int pictureHeight = machine::kScreenHeight;
 // The picture last shown; an unchanged picture is not drawn again unless the
@@ -96,12 +99,11 @@ void ViewWindowChanged() { redraw = true; }
 
 bool WindowOpen(const HostOptions& options, std::string& error) {
   squarePixels = options.squarePixels;
+  filter = options.filter;
   redraw = true;
   shown.assign(static_cast<size_t>(machine::kScreenWidth) * machine::kScreenHeight, 0);
   sdl::EventsReset();
   pictureHeight = machine::kScreenHeight;
-  // An integer-scaled window of square pixels keeps them sharp.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.squarePixels && options.scale > 0 ? "nearest" : "linear");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError() + " (--headless runs without one)";
     return false;
@@ -130,6 +132,7 @@ bool WindowOpen(const HostOptions& options, std::string& error) {
 }
 
 void WindowClose() {
+  scaler.Reset();
   if (texture != nullptr) SDL_DestroyTexture(texture);
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   if (window != nullptr) SDL_DestroyWindow(window);
@@ -152,7 +155,10 @@ void WindowPresent(const uint32_t* pixels, int height) {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   const SDL_Rect target = PictureRect();
-  SDL_RenderCopy(renderer, texture, &source, &target);
+  if (!scaler.Draw(renderer, texture, source, target, filter)) {
+    // A renderer without render targets still shows the picture, if softer.
+    SDL_RenderCopy(renderer, texture, &source, &target);
+  }
   SDL_RenderPresent(renderer);
 }
 
