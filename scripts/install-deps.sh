@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev openmpt123 libpng-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  console-data fonts-dejavu-core fonts-dejavu-extra xvfb xauth
+  console-data fonts-dejavu-core fonts-dejavu-extra xvfb xauth xfonts-base libx11-dev
   fonts-pc python3-freetype
   clang-14 libclang-rt-14-dev
   libarchive-dev nettle-dev

@@ -45,6 +45,9 @@ void HostSetTitleDetail(const std::string& detail);
 bool SnapScreen(const std::string& path);
 // Keeps the final text screen up until a key, a click or closing.
 void WaitForDismiss();
+// Shows an error in a message box (for a start from the desktop, where no one
+// reads standard error); false where no box could be shown.
+bool ShowErrorBox(const std::string& message);
 
 // Resets the host model for tests (headless, no script).
 void ResetHost();

@@ -416,7 +416,8 @@ fs::path MagazineCacheDir() {
 fs::path OpenMagazine(const std::string& arg, std::string& error, std::vector<std::string>& notes) {
   struct stat info {};
   if (stat(arg.c_str(), &info) != 0) {
-    error = "cannot open magazine directory " + Quoted(arg) + ": " + std::strerror(errno);
+    error = errno == ENOENT ? Quoted(arg) + ": no such file or folder"
+                            : "cannot open magazine directory " + Quoted(arg) + ": " + std::strerror(errno);
     return {};
   }
   std::error_code ec;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/drawing.h"
+#include "host/host.h"
 #include "music/music_playback.h"
 #include "machine/vga.h"
 
@@ -59,6 +60,9 @@ std::string_view Lookup(const CodeText (&table)[N], uint8_t code, std::string_vi
   machine::ConsoleWriteLine(std::string(prefix) + std::string(text));
   machine::ConsoleWriteLine("");
   machine::PlayerDone();
+  // In a window the report stays on its text screen until dismissed.
+  host::WaitForDismiss();
+  host::HostStop();
   std::exit(1);
 }
 

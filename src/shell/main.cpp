@@ -64,6 +64,14 @@ struct CommandLine {
   bool demo = false;
 };
 
+// A magazine that cannot be opened: on standard error and, for a user who
+// started the reader from the desktop, in a message box.
+int OpenError(const CommandLine& line, const std::string& message) {
+  std::fprintf(stderr, "torvex: %s\n", message.c_str());
+  if (!line.host.headless) host::ShowErrorBox(message);
+  return kUsageError;
+}
+
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "torvex: %s\nTry 'torvex --help' for more information.\n", message.c_str());
   return kUsageError;
@@ -181,10 +189,7 @@ int ChooseDemo(CommandLine& line) {
   std::string note, error;
   const std::filesystem::path dir = library::PrepareDemo(note, error);
   if (!note.empty()) std::fprintf(stderr, "torvex: %s\n", note.c_str());
-  if (dir.empty()) {
-    std::fprintf(stderr, "torvex: %s\n", error.c_str());
-    return kUsageError;
-  }
+  if (dir.empty()) return OpenError(line, error);
   line.magazine = dir.string();
   return -1;
 }
@@ -203,17 +208,10 @@ int EnterMagazine(CommandLine& line) {
   std::vector<std::string> notes;
   const std::filesystem::path dir = library::OpenMagazine(line.magazine, error, notes);
   // A refused archive gets its one message; what was left out matters only when it opens.
-  if (dir.empty()) {
-    std::fprintf(stderr, "torvex: %s\n", error.c_str());
-    return kUsageError;
-  }
+  if (dir.empty()) return OpenError(line, error);
   for (const auto& note : notes) std::fprintf(stderr, "torvex: %s\n", note.c_str());
   std::filesystem::current_path(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "torvex: cannot open magazine directory '%s': %s\n", line.magazine.c_str(),
-                 ec.message().c_str());
-    return kUsageError;
-  }
+  if (ec) return OpenError(line, "cannot open magazine directory '" + line.magazine + "': " + ec.message());
   return -1;
 }
 
@@ -228,7 +226,7 @@ int main(int argc, char** argv) {
   if (const int code = EnterMagazine(line); code >= 0) return code;
   int code = 0;
   try {
-    code = shell::RunProgram(line.host);
+    code = shell::RunProgram(line.host, line.magazine);
   } catch (const std::bad_alloc&) {
     std::fputs("torvex: out of memory\n", stderr);
     machine::RunError(machine::kErrHeapExhausted, "RunProgram");

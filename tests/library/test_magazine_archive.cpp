@@ -79,7 +79,7 @@ TEST_F(MagazineArchiveTest, FoldersAndTheProgramFileAreOpenedInPlace) {
   EXPECT_EQ(library::MagazineName(program.string()), mag.path().filename().string());
   EXPECT_EQ(library::MagazineName(mag.path().string() + "/"), mag.path().filename().string());
   EXPECT_TRUE(OpenMagazine((mag.path() / "missing").string(), error, notes).empty());
-  EXPECT_NE(error.find("cannot open magazine directory"), std::string::npos) << error;
+  EXPECT_NE(error.find("missing': no such file or folder"), std::string::npos) << error;
   EXPECT_TRUE(notes.empty());
   EXPECT_FALSE(fs::exists(cache()));
 }
