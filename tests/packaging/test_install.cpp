@@ -55,6 +55,8 @@ TEST_F(InstallTest, EveryFileIsInItsPlace) {
       "share/bash-completion/completions/torvex-tool",
       "share/doc/torvex/copyright",
       "share/doc/torvex/changelog.gz",
+      "share/doc/torvex/examples/QX0126/issue.txt",
+      "share/doc/torvex/examples/QX0226/music.txt",
   };
   for (const char* file : files) EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
   for (const char* program : {"bin/torvex", "bin/torvex-tool"}) {
