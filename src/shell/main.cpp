@@ -22,6 +22,9 @@
 namespace {
 
 constexpr const char* kVersion = TORVEX_VERSION;
+constexpr const char* kLicence =
+    "Licensed under the MIT licence; the character sets are under CC BY-SA 4.0\n"
+    "(the details are in the file copyright of the package's documentation).\n";
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
@@ -113,7 +116,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--version") {
-      std::printf("torvex %s\n", kVersion);
+      std::printf("torvex %s\n%s", kVersion, kLicence);
       return 0;
     } else if (arg == "--demo") {
       line.demo = true;

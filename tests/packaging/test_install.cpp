@@ -78,7 +78,7 @@ TEST_F(InstallTest, InstalledProgramsAnswerVersionAndManualPagesFormatCleanly) {
   for (const char* program : {"torvex", "torvex-tool"}) {
     auto run = RunProcess({(Prefix() / "bin" / program).string(), "--version"});
     EXPECT_EQ(0, run.exitCode) << program;
-    EXPECT_EQ(std::string(program) + " " + TORVEX_VERSION + "\n", run.out);
+    EXPECT_EQ(0u, run.out.find(std::string(program) + " " + TORVEX_VERSION + "\n")) << run.out;
     // groff reports every warning of the page's markup on standard error.
     const fs::path page = Prefix() / "share/man/man1" / (std::string(program) + ".1.gz");
     auto format = RunProcess({"/bin/sh", "-c", "gzip -dc \"$0\" | groff -man -ww -z", page.string()});

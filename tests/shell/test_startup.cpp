@@ -125,6 +125,7 @@ TEST(Program, CommandLine) {
       {{"--help"}, 0, "Alt+N the issue panel", ""},
       {{"--help"}, 0, "torvex-tool builds a magazine's files", ""},
       {{"--version"}, 0, "torvex ", ""},
+      {{"--version"}, 0, "Licensed under the MIT licence", ""},
       {{"--bogus"}, 2, "", "unknown option '--bogus'"},
       {{"--script"}, 2, "", "'--script' needs a value"},
       {{"--snap-dir="}, 2, "", "'--snap-dir' needs a value"},
