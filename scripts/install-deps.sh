@@ -11,7 +11,7 @@ packages=(
   fonts-pc python3-freetype
   clang-14 libclang-rt-14-dev
   libarchive-dev nettle-dev
-  clang dpkg-dev file lintian groff-base
+  clang dpkg-dev file lintian groff-base appstream desktop-file-utils
   libsndfile1-dev ansilove
   chromium nodejs
 )

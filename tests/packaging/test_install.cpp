@@ -57,6 +57,7 @@ TEST_F(InstallTest, EveryFileIsInItsPlace) {
       "share/doc/torvex/changelog.gz",
       "share/doc/torvex/examples/QX0126/issue.txt",
       "share/doc/torvex/examples/QX0226/music.txt",
+      "share/metainfo/torvex.metainfo.xml",
   };
   for (const char* file : files) EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
   for (const char* program : {"bin/torvex", "bin/torvex-tool"}) {
@@ -71,6 +72,29 @@ TEST_F(InstallTest, EveryFileIsInItsPlace) {
   for (const auto& entry : fs::directory_iterator(Prefix() / "share/torvex/demo")) {
     EXPECT_EQ(ReadFileBytes(fs::path(TORVEX_BUILD_DIR) / "demo" / entry.path().filename()), ReadFileBytes(entry.path()))
         << entry.path().filename();
+  }
+}
+
+// What software centres read: the metainfo passes AppStream's own validator,
+// the desktop entry freedesktop's, and the entry offers every archive type
+// the reader opens (a tar in each compression it unpacks).
+TEST_F(InstallTest, MetainfoAndDesktopEntryValidate) {
+  for (const char* program : {"/usr/bin/appstreamcli", "/usr/bin/desktop-file-validate"}) {
+    if (!fs::exists(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto metainfo = RunProcess(
+      {"/usr/bin/appstreamcli", "validate", "--no-net", (Prefix() / "share/metainfo/torvex.metainfo.xml").string()});
+  EXPECT_EQ(0, metainfo.exitCode) << metainfo.out << metainfo.err;
+  const fs::path desktop = Prefix() / "share/applications/torvex.desktop";
+  const auto entry = RunProcess({"/usr/bin/desktop-file-validate", desktop.string()});
+  EXPECT_EQ(0, entry.exitCode) << entry.out << entry.err;
+  EXPECT_EQ("", entry.out);
+  const std::string text = ReadFileBytes(desktop);
+  for (const char* type : {"application/zip", "application/x-7z-compressed", "application/vnd.rar",
+                           "application/x-lha", "application/x-tar", "application/x-compressed-tar",
+                           "application/x-bzip-compressed-tar", "application/x-xz-compressed-tar",
+                           "application/x-zstd-compressed-tar", "application/x-lzma-compressed-tar"}) {
+    EXPECT_NE(std::string::npos, text.find(std::string(type) + ";")) << type;
   }
 }
 
@@ -194,6 +218,8 @@ TEST(DocumentationTest, ManualPagesAndCompletionNameEveryOptionAndCommand) {
 TEST(DocumentationTest, BashCompletesOptionsCommandsAndMagazines) {
   TempDir dir;
   dir.Write("issue7.zip", "");
+  dir.Write("issue8.tar.xz", "");
+  dir.Write("issue9.TAR.BZ2", "");
   dir.Write("notes.txt", "");
   fs::create_directory(dir.path() / "mag");
   struct Case {
@@ -203,8 +229,9 @@ TEST(DocumentationTest, BashCompletesOptionsCommandsAndMagazines) {
   } cases[] = {
       {"torvex", "torvex --sc", "--scale --script"},
       {"torvex", "torvex --scale ", "1 2 3 4 5 6 7 8"},
+      {"torvex", "torvex --filter ", "linear nearest sharp"},
       {"torvex", "torvex --d", "--demo"},
-      {"torvex", "torvex ", "issue7.zip mag"},
+      {"torvex", "torvex ", "issue7.zip issue8.tar.xz issue9.TAR.BZ2 mag"},
       {"torvex-tool", "torvex-tool i", "icon issue"},
       {"torvex-tool", "torvex-tool picture --", "--demo --help"},
       {"torvex-tool", "torvex-tool font --", "--help --outline --size"},
