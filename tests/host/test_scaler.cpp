@@ -1,7 +1,6 @@
-// The window's scaler, rendered by SDL's software renderer into a surface:
-// a known screen of colour blocks brought to the window sizes people use, and
-// every edge checked for how many pixels it blends over.
-#include <SDL.h>
+// The window's scaler: known screens of colour stripes brought to the window
+// sizes people use, every edge checked for how many pixels it blends over,
+// and a change of a few rows redone as the whole picture would be.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -55,27 +54,12 @@ struct Output {
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// The screen drawn by the scaler onto a renderer's target of the given size.
+// The screen as the scaler brings it to the given size.
 Output Scale(const std::vector<uint32_t>& screen, int screenHeight, int width, int height, ScaleFilter filter) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                           machine::kScreenWidth, screenHeight);
-  EXPECT_NE(texture, nullptr) << SDL_GetError();
-  Output out{width, height, {}};
-  if (texture != nullptr) {
-    SDL_UpdateTexture(texture, nullptr, screen.data(), machine::kScreenWidth * 4);
-    host::sdl::Scaler scaler;
-    const SDL_Rect from{0, 0, machine::kScreenWidth, screenHeight};
-    const SDL_Rect to{0, 0, width, height};
-    EXPECT_TRUE(scaler.Draw(renderer, texture, from, to, filter)) << SDL_GetError();
-    out.pixels.resize(static_cast<size_t>(width) * height);
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(), width * 4), 0);
-    scaler.Reset();
-    SDL_DestroyTexture(texture);
-  }
-  SDL_DestroyRenderer(renderer);
-  SDL_FreeSurface(surface);
+  host::sdl::Scaler scaler;
+  scaler.Configure(machine::kScreenWidth, screenHeight, width, height, filter);
+  Output out{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+  scaler.Scale(screen.data(), 0, screenHeight - 1, out.pixels.data());
   return out;
 }
 
@@ -138,15 +122,24 @@ TEST(Scaler, WholeNumberSizesAreExact) {
   }
 }
 
-TEST(Scaler, FactorsAreTheSmallestThatCoverTheTarget) {
-  struct Case {
-    int width, height, x, y;
-  };
-  const Case cases[] = {{960, 720, 2, 2}, {720, 480, 1, 1}, {1280, 960, 2, 2}, {2560, 1440, 4, 3}, {100, 50, 1, 1}};
-  for (const auto& c : cases) {
-    const auto factors = host::sdl::SharpFactorsFor(720, 480, c.width, c.height);
-    EXPECT_EQ(factors.x, c.x) << c.width;
-    EXPECT_EQ(factors.y, c.y) << c.height;
+// A change of a few rows (the pointer moving) redoes a few rows of the
+// window, and they come out as a whole new picture would.
+TEST(Scaler, ChangedRowsRedoOnlyTheirPartOfTheWindow) {
+  for (const ScaleFilter filter : {ScaleFilter::Sharp, ScaleFilter::Nearest, ScaleFilter::Linear}) {
+    std::vector<uint32_t> screen = StripeScreen(machine::kScreenWidth, 480, Stripes::Upright);
+    host::sdl::Scaler scaler;
+    scaler.Configure(machine::kScreenWidth, 480, 960, 720, filter);
+    std::vector<uint32_t> out(960 * 720);
+    const auto whole = scaler.Scale(screen.data(), 0, 479, out.data());
+    EXPECT_EQ(whole.first, 0);
+    EXPECT_EQ(whole.last, 719);
+    for (int y = 300; y < 308; ++y) {
+      for (int x = 400; x < 408; ++x) screen[y * machine::kScreenWidth + x] = kColours[(x + y) % 4];
+    }
+    const auto rows = scaler.Scale(screen.data(), 300, 307, out.data());
+    EXPECT_GE(rows.first, 448);  // row 300 of 480 is row 450 of 720
+    EXPECT_LE(rows.last, 463);
+    EXPECT_EQ(out, Scale(screen, 480, 960, 720, filter).pixels) << static_cast<int>(filter);
   }
 }
 

@@ -71,7 +71,7 @@ void WindowClose() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowPresent(const uint32_t* pixels, int height) {
+void WindowPresent(const uint32_t* pixels, int height, int, int) {
   if (window == nullptr) return;
   if (height != pictureHeight) {
     SDL_SetWindowSize(window, machine::kScreenWidth, height);
