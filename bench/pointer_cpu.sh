@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures what moving the pointer costs the reader in its window: 600 moves
 # over the main screen's button bar in 10 s (bench/pointer_moves), under an X
 # server of its own, against the same moves over the floor, an SDL program

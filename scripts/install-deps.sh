@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs everything the project needs on Debian 12, as root.
 # Packages already present are skipped; apt-get update runs only when something is missing.
 set -euo pipefail

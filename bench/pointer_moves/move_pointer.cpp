@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moves the X pointer over the button bar of the 960x720 window on the
 // display: COUNT moves spread evenly over SECONDS, back and forth along the
 // bar, as a hand moving a mouse would. Used by bench/pointer_cpu.sh.

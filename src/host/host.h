@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host: what shows and plays the machine on today's systems. It presents
 // the screen whenever the reader waits, paces the waits, keeps the clock, hands
 // over a script's events and writes snapshots and screenshots. Its backends

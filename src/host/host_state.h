@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the host's own files share: its state and the steps of presenting,
 // pacing and handing over script events. Not for use outside src/host.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's clock and its pacing of the reader's waits, common to every
 // backend: the retrace and delays sleep until their moment, a poll for input
 // hands over what is due, and a reader that polls without waiting is made to

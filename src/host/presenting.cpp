@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presenting the machine's screen: only when something that is shown has
 // changed, the window's title with its notices, snapshots and screenshots.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Planar graphics and the colour text screen rendered to RGB words.
 #include "host/screen_render.h"
 

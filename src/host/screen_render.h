@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning the machine's video state into RGB pixels: the picture the monitor
 // shows, without any scaling. Pure functions over the given memories.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backends of the host: on the desktop an SDL window (sdl/) that
 // shows the picture at 4:3 (or with square pixels); in the browser the page's
 // canvas (the same SDL event handling, with web/ in place of the desktop's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's calls into the mouse driver.
 #include "input/mouse.h"
 #include "machine/mouse_driver.h"

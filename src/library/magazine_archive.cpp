@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Magazines handed over as archives: read whole (they are small), named by
 // their SHA-256, unpacked with libarchive into a private folder of the cache
 // that is renamed into place only when complete, so an interrupted unpack is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse driver's state: position clamped to the ranges, button bits and
 // the graphics cursor handed over by the reader.
 #include "machine/mouse_driver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse driver (INT 33h) as state: position in driver coordinates,
 // clamped to the ranges the reader sets, and the button bits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two reports of the sound system's failures, in the words the user sees.
 #include <cstdlib>
 #include <string>

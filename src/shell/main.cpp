@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvex [OPTIONS] [MAGAZINE]: reads the magazine in MAGAZINE (a folder, its
 // TORVEX.EXE, or an archive), or in the current directory.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's spine: the check for the reader's files, the four file names
 // the whole program shares, and the start-up and shutdown sequence.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's scaler: known screens of colour stripes brought to the window
 // sizes people use, every edge checked for how many pixels it blends over,
 // and a change of a few rows redone as the whole picture would be.

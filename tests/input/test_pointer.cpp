@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software pointer: drawn over the screen, erased from its save buffer,
 // moved only when the driver's position changed.
 #include <vector>

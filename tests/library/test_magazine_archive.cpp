@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a magazine from a folder, its TORVEX.EXE, or an archive written by
 // libarchive: where the reader ends up, what is left out, what is refused,
 // and that nothing lands outside the cache.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing through the host's audio device (SDL's dummy video and disk audio
 // drivers stand in for a desktop), and the device error when there is none.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Errors a user who started the reader from the desktop sees, on an X server
 // of the test's own (Xvfb) with the reader's real window: the missing-files
 // message on the window's text screen, and a message box for a magazine that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An error for a user who started the reader without a terminal (from the
 // desktop): a message box, shown whether or not the reader's window is open.
 #include <SDL.h>

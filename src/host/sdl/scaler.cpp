@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's scaler: two taps along each axis, source rows scaled across
 // once and kept, target rows blended from two of those.
 #include "host/sdl/scaler.h"

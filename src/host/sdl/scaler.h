@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bringing the screen's picture to the window's size, on the CPU, so that a
 // change of a few rows costs a few rows of the window. Sharp (the default):
 // as if enlarged by whole numbers with nearest-neighbour to at least the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's SDL window: a resizable window that shows the picture at 4:3
 // (or with square pixels) through the scaler (sdl/scaler.h), full screen on Alt+Enter or F11, screenshots on F12
 // or Ctrl+F5, and sleeping until the next event or moment.
