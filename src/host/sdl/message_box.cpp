@@ -8,7 +8,13 @@
 namespace host {
 
 bool ShowErrorBox(const std::string& message) {
+#ifdef __EMSCRIPTEN__
+  // The page reports a magazine it cannot hand over in its own way.
+  (void)message;
+  return false;
+#else
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "torvex", message.c_str(), nullptr) == 0;
+#endif
 }
 
 }  // namespace host
