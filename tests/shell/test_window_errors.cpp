@@ -144,14 +144,23 @@ TEST_F(WindowErrors, MissingFilesStayOnTheWindowsTextScreen) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "after.png"));
 }
 
+// The demo's first issue in a magazine folder of the test's own; false when
+// the demo is not built.
+bool CopyDemo(const fs::path& magazine, bool withProgram) {
+  const fs::path demo = fs::path(TORVEX_BINARY).parent_path() / "demo";
+  if (!fs::exists(demo / "sources/picture.pcx")) return false;
+  fs::create_directory(magazine);
+  for (const char* name : {"TORVEX.002", "QX0126.002", "QX0126.003"}) fs::copy_file(demo / name, magazine / name);
+  if (withProgram) fs::copy_file(demo / "TORVEX.EXE", magazine / "TORVEX.EXE");
+  return true;
+}
+
 // The music error report (here: a Sound Blaster 16 chosen, and no audio
 // device to play it on) stays on the window's text screen too.
 TEST_F(WindowErrors, TheMusicErrorReportStaysOnTheWindow) {
   const fs::path demo = fs::path(TORVEX_BINARY).parent_path() / "demo";
-  if (!fs::exists(demo / "sources/picture.pcx")) GTEST_SKIP() << "the demo magazine is not built";
   const fs::path magazine = dir_.path() / "magazine";
-  fs::create_directory(magazine);
-  for (const char* name : {"TORVEX.002", "QX0126.002", "QX0126.003"}) fs::copy_file(demo / name, magazine / name);
+  if (!CopyDemo(magazine, false)) GTEST_SKIP() << "the demo magazine is not built";
   const fs::path tool = fs::path(TORVEX_BINARY).parent_path() / "torvex-tool";
   ASSERT_EQ(0, RunProcess({tool.string(), "program", "--picture", (demo / "sources/picture.pcx").string(), "--settings",
                            "device=5,port=2,irq=3,dma=2,rate=44,volume=255", (magazine / "TORVEX.EXE").string()})
@@ -162,6 +171,20 @@ TEST_F(WindowErrors, TheMusicErrorReportStaysOnTheWindow) {
   EXPECT_EQ(Finish(pid), 1) << ReadFileBytes(dir_.path() / "err.txt");
   EXPECT_NE(ReadFileBytes(dir_.path() / "out.txt").find("DMF-Error:"), std::string::npos);
   EXPECT_EQ(TextScreenLit(dir_.path() / "report.png", 0), true);
+}
+
+// So does a run-time error report: an issue file cut short stops the reader
+// with the DOS error for a short read when it shows a page.
+TEST_F(WindowErrors, ARunTimeErrorReportStaysOnTheWindow) {
+  const fs::path magazine = dir_.path() / "magazine";
+  if (!CopyDemo(magazine, true)) GTEST_SKIP() << "the demo magazine is not built";
+  fs::resize_file(magazine / "QX0126.003", 10);
+  const auto script = dir_.Write("script.txt", "key Enter\nwait 30\nsnap report\n");
+  const pid_t pid = StartReader(server_.display(), {"--script", script.string(), "--snap-dir",
+                                                    dir_.path().string(), magazine.string()}, dir_);
+  EXPECT_EQ(Finish(pid), 100) << ReadFileBytes(dir_.path() / "err.txt");
+  EXPECT_NE(ReadFileBytes(dir_.path() / "out.txt").find("Runtime error 100 at "), std::string::npos);
+  EXPECT_TRUE(TextScreenLit(dir_.path() / "report.png", 0));
 }
 
 TEST_F(WindowErrors, AMagazineThatCannotBeOpenedGetsAMessageBox) {
