@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The desktop's SDL window: a resizable window that shows the picture at 4:3
-// (or with square pixels) through the scaler (sdl/scaler.h), full screen on Alt+Enter or F11, screenshots on F12
-// or Ctrl+F5, and sleeping until the next event or moment.
+// (or with square pixels) through the scaler (sdl/scaler.h), full screen on
+// Alt+Enter or F11, screenshots on F12 or Ctrl+F5, and sleeping until the
+// next event or moment.
 #include "host/window.h"
 
 #include <SDL.h>
@@ -40,9 +41,11 @@ std::vector<uint32_t> scaled;
 SDL_Rect scaledRect{0, 0, 0, 0};
 bool redraw = true;
 
-// The window's pixels (they differ from its coordinates on high-DPI screens).
+// The window's pixels (they may differ from its coordinates on high-DPI
+// screens): the size of its surface, which the picture is drawn into.
 SDL_Point OutputSize() {
   SDL_Point size{0, 0};
+  if (const SDL_Surface* surface = SDL_GetWindowSurface(window)) return SDL_Point{surface->w, surface->h};
   SDL_GetWindowSizeInPixels(window, &size.x, &size.y);
   return size;
 }
@@ -153,8 +156,16 @@ void WindowPresent(const uint32_t* pixels, int height, int firstRow, int lastRow
   if (surface == nullptr) return;
   const int width = machine::kScreenWidth;
   const bool whole = redraw || height != pictureHeight;
-  const int first = whole ? 0 : std::max(firstRow, 0);
-  const int last = whole ? height - 1 : std::min(lastRow, height - 1);
+  int first = whole ? 0 : std::max(firstRow, 0);
+  int last = whole ? height - 1 : std::min(lastRow, height - 1);
+  // Of the rows said to have changed, those that did (a blinking cursor
+  // changes two scan lines of the whole text screen).
+  const auto same = [&](int y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    return std::equal(row, row + width, shown.begin() + static_cast<ptrdiff_t>(y) * width);
+  };
+  while (!whole && first <= last && same(first)) ++first;
+  while (!whole && last >= first && same(last)) --last;
   if (first > last) return;
   std::copy(pixels + static_cast<size_t>(first) * width, pixels + static_cast<size_t>(last + 1) * width,
             shown.begin() + static_cast<ptrdiff_t>(first) * width);
