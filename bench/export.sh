@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Export speed: every page of the demo magazine repeated to about 1000 pages,
 # exported by torvex-tool export (both picture forms, text, ANSI and .bin of
 # each page), against ansilove converting the same pages as .bin files

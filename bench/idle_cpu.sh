@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures what the reader costs while it waits for input in its window: the
 # CPU time of the process over 10 s with an article on screen, under an X
 # server of its own. Three figures: the reader with no sound device (target:

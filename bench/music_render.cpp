@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CPU time for a recording of one minute of music from a Sound Blaster 16 at
 // 44 kHz (16-bit stereo): the module sound system rendering in step with a
 // virtual clock into a WAV file, against Debian's openmpt123 rendering the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the music rendering benchmark and reports the CPU time of the
 # reader's sound system recording one minute of music from a Sound Blaster 16
 # at 44 kHz as a ratio to openmpt123's rendering of the same minute.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Costs of the page machinery: decoding the background picture, drawing one
 // headline title, and bringing one page into the article window (the waits
 // for the retrace take no time on the headless host).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presenting one graphics frame: the four planes through the palette into
 // RGB words, table-driven a byte at a time, next to the per-pixel form.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every harness shares: a scratch directory to work in, files written
 // there, and the reader's run-time error stop turned into an exception, so
 // that one input's stop ends that input and not the fuzzing run.

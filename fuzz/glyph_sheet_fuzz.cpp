@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The glyph sheet and headlines drawn from it. Input: x (two bytes), y, the
 // two colours, list placement (low bit), the text's length and the text, then
 // the sheet's bytes (cut or padded to a sheet).

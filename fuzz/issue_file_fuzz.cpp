@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An issue datafile as the reader takes it: the index, the title page, the
 // first pages of a few articles brought in, paged on and back, and the end page.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An issue's sources as the issue tool reads them. Input: files one after
 // another, each starting with a line "=== NAME" (the first one's line may be
 // left out: it is issue.txt). An accepted issue is built, and the reader

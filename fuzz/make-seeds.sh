@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Seed corpora for the harnesses, made by the project's own tools.
 # Usage: fuzz/make-seeds.sh BUILD_DIR CORPUS_DIR
 # BUILD_DIR holds torvex-tool and the demo magazine (target demo); one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module tool's text form. What it accepts is written as a DMF module,
 // and the reader's loader must accept that module as it stands.
 #include <cstdint>

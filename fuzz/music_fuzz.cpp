@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A music file as the reader plays it: the loader's structure walk, then
 // libopenmpt's load and three seconds of the Sound Blaster 16's output.
 #include <cstdint>

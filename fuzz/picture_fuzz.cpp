@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The background picture decoder. The first byte is the bytes per plane line,
 // the second how long the pieces are that the rest is handed over in: cut
 // anywhere, the decoder must draw what it draws from the whole in one piece.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG input of the picture tool: read at the size the picture must have, or,
 // for a small picture, at the size its header gives, so that the decoding
 // itself is tried on small inputs too.

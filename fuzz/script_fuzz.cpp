@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input scripts: parsed whole; a refusal names its line in a short message
 // with no control bytes, whatever the script held; what is accepted is
 // events the reader can carry out.

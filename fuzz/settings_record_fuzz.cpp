@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings record at the end of the program file, read and written back.
 // Whatever the file holds, the bytes before the record never change, the
 // file grows by nothing or by exactly one record, and what was written is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the reader for the web into build-web/ (or the directory given):
 # torvex.js and torvex.wasm, our page, and the demo magazine published as a
 # static site in build-web/site/.

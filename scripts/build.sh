@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds the reader into build/ (or the directory given).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer harnesses (clang, address and undefined behaviour
 # sanitizers) and runs each for SECONDS, then reports its executions,
 # coverage and findings. Findings (inputs that crashed, leaked, hung or ran

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs everything the project needs on Debian 12, as root.
 # Packages already present are skipped; apt-get update runs only when something is missing.
 set -euo pipefail
@@ -7,11 +8,11 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev openmpt123 libpng-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  console-data fonts-dejavu-core fonts-dejavu-extra xvfb xauth
+  console-data fonts-dejavu-core fonts-dejavu-extra xvfb xauth xfonts-base libx11-dev
   fonts-pc python3-freetype
   clang-14 libclang-rt-14-dev
   libarchive-dev nettle-dev
-  clang dpkg-dev file lintian groff-base
+  clang dpkg-dev file lintian groff-base appstream desktop-file-utils
   libsndfile1-dev ansilove
   chromium nodejs
 )

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the reader and the demo magazine, then opens the magazine.
 set -euo pipefail
 cd "$(dirname "$0")/.."

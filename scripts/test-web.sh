@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The reader for the web, checked against the native reader: under Node the
 # README's snapshot script gives the same PNGs byte for byte; in headless
 # Chromium the published demo shows the same screens pixel for pixel, plays

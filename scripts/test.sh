@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: the normal build (Release, where the optimiser's
 # warnings show), then the sanitizer build, with warnings as errors; then
 # builds everything once more with clang.

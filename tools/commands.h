@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The torvex-tool command: builds the files of a magazine from sources.
 // Subcommands issue, font, picture, program, module and icon; see ToolHelp().
 #pragma once

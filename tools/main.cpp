@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvex-tool: builds the files of a magazine (issues, glyph sheet, picture,
 // program file, music) from sources.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for bench/idle_cpu.sh: an SDL window that does nothing but wait
 // for events, drawn once and again only when the window asks for it.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/article_viewer.h"
 
 #include <string_view>

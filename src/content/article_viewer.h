@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The article viewer: shows the pages of the current issue in the 80x25-cell
 // window (pixels 40..679 x 40..239), bringing pages in one text row per frame.
 #pragma once

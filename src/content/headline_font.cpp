@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/headline_font.h"
 
 #include <algorithm>

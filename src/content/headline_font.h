@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headline font: 21x22 glyph cells cut from a 320x200 glyph sheet
 // (TORVEX.002), drawn in two colours with proportional advance widths.
 #pragma once

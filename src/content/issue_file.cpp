@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/issue_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The issue datafile QX????.003: an article index in one of two forms, then
 // 4000-byte text pages (title page, article pages, end page).
 #pragma once

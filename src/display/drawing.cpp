@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/drawing.h"
 
 #include <cassert>

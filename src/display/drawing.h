@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 720x480 16-colour planar graphics mode and its drawing primitives,
 // all working on machine::Video(): rows of 90 bytes, offsets taken as
 // 16-bit quantities, the leftmost pixel of a byte in its top bit.

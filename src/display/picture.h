@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The background picture: a 720x720 16-colour PCX stored inside the program
 // file, decoded chunk by chunk straight into VideoMemory (line r -> row r).
 #pragma once

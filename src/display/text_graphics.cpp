@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/text_graphics.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text drawn into the graphics screen with the ROM character sets (text-page
 // rows and coloured strings), and the one-row scroll effects of the three lists.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend: no window and no audio device. Time is virtual, so
 // the reader's waits move a clock on without sleeping, and the sound system
 // renders its music in step with that clock (discarded, or recorded).

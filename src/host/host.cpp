@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting and stopping the host: the choice between the window and headless
 // backends, the script and the recording, and the wait at the end page.
 #include "host/host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host: what shows and plays the machine on today's systems. It presents
 // the screen whenever the reader waits, paces the waits, keeps the clock, hands
 // over a script's events and writes snapshots and screenshots. Its backends
@@ -14,6 +15,10 @@ namespace host {
 
 constexpr int kMaxWindowScale = 8;
 
+// How the window brings the screen to its size: sharp (whole-number
+// nearest-neighbour enlargement, then bilinear to the size), nearest or linear.
+enum class ScaleFilter { Sharp, Nearest, Linear };
+
 struct HostOptions {
   bool headless = false;
   bool squarePixels = false;
@@ -22,6 +27,7 @@ struct HostOptions {
   std::string recordPath;  // headless: audio written as WAV
   bool fullscreen = false;
   int scale = 0;              // window N times the screen's size; 0: the default size
+  ScaleFilter filter = ScaleFilter::Sharp;
   std::string title;          // the magazine's name, in the window title
   std::string screenshotDir;  // where the screenshot key (F12, Ctrl+F5) saves
 };
@@ -40,6 +46,9 @@ void HostSetTitleDetail(const std::string& detail);
 bool SnapScreen(const std::string& path);
 // Keeps the final text screen up until a key, a click or closing.
 void WaitForDismiss();
+// Shows an error in a message box (for a start from the desktop, where no one
+// reads standard error); false where no box could be shown.
+bool ShowErrorBox(const std::string& message);
 
 // Resets the host model for tests (headless, no script).
 void ResetHost();

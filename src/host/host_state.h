@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the host's own files share: its state and the steps of presenting,
 // pacing and handing over script events. Not for use outside src/host.
 #pragma once
@@ -29,6 +30,10 @@ struct HostState {
   uint64_t realStartNs = 0;
   uint32_t startOfDayCentis = 0;
   uint64_t lastPresentNs = 0;
+  // When a picture was last shown, and whether one is held back until the
+  // next refresh.
+  uint64_t shownNs = 0;
+  bool presentDue = false;
   int pollsSinceWait = 0;
 
   // Without a script the headless host has nothing to give, so it counts as used up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's clock and its pacing of the reader's waits, common to every
 // backend: the retrace and delays sleep until their moment, a poll for input
 // hands over what is due, and a reader that polls without waiting is made to
@@ -29,6 +30,7 @@ constexpr uint64_t kBlinkFrames = 8;
 uint64_t NextChangeNs(uint64_t now) {
   const HostState& s = State();
   uint64_t next = s.noticeUntilNs;
+  if (s.presentDue) next = std::min(next, NextRetraceNs(s.shownNs));
   if (!GraphicsShown() && machine::ScreenEnabled()) {
     const uint64_t frame = now * kTextHzNum / (kTextHzDen * kNsPerSecond);
     const unsigned __int128 change = (frame / kBlinkFrames + 1) * kBlinkFrames;
@@ -47,7 +49,13 @@ void SleepUntil(uint64_t t) {
     return;
   }
   Present();
-  WindowSleepUntil(State().realStartNs + t);
+  // A picture held back for the next refresh is shown on the way.
+  const HostState& s = State();
+  if (s.presentDue && NextRetraceNs(s.shownNs) < t) {
+    WindowSleepUntil(s.realStartNs + NextRetraceNs(s.shownNs));
+    Present();
+  }
+  WindowSleepUntil(s.realStartNs + t);
   HandleWindowEvents();
 }
 

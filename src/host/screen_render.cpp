@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Planar graphics and the colour text screen rendered to RGB words.
 #include "host/screen_render.h"
 
@@ -46,13 +47,18 @@ constexpr uint8_t kLineGraphicsFirst = 0xC0, kLineGraphicsLast = 0xDF;
 }  // namespace
 
 void RenderGraphics(const machine::VideoMemory& video, uint32_t* out) {
+  RenderGraphicsRows(video, 0, machine::kScreenHeight - 1, out);
+}
+
+void RenderGraphicsRows(const machine::VideoMemory& video, int firstRow, int lastRow, uint32_t* out) {
   static const std::array<uint64_t, 256> pairs = PalettePairs();
   const uint8_t* p0 = video.plane[0].data();
   const uint8_t* p1 = video.plane[1].data();
   const uint8_t* p2 = video.plane[2].data();
   const uint8_t* p3 = video.plane[3].data();
-  const uint32_t bytes = machine::kRowBytes * machine::kScreenHeight;
-  for (uint32_t offset = 0; offset < bytes; ++offset) {
+  const uint32_t bytes = machine::kRowBytes * static_cast<uint32_t>(lastRow + 1);
+  out += static_cast<size_t>(firstRow) * machine::kScreenWidth;
+  for (uint32_t offset = machine::kRowBytes * static_cast<uint32_t>(firstRow); offset < bytes; ++offset) {
     const uint64_t indices = kSpread[p0[offset]] | kSpread[p1[offset]] << 1 |
                              kSpread[p2[offset]] << 2 | kSpread[p3[offset]] << 3;
     // Each index byte holds 0..15, so folding the odd bytes onto the even

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning the machine's video state into RGB pixels: the picture the monitor
 // shows, without any scaling. Pure functions over the given memories.
 #pragma once
@@ -25,6 +26,8 @@ constexpr uint32_t PaletteWord(const machine::Rgb& c) {
 // Graphics mode: rows 0..479 of the four planes through the palette into a
 // kScreenWidth x kScreenHeight picture.
 void RenderGraphics(const machine::VideoMemory& video, uint32_t* out);
+// Only rows firstRow..lastRow of it, into their place in out.
+void RenderGraphicsRows(const machine::VideoMemory& video, int firstRow, int lastRow, uint32_t* out);
 // The straightforward per-pixel form of RenderGraphics, kept as the
 // reference the fast form is measured and checked against.
 void RenderGraphicsPerPixel(const machine::VideoMemory& video, uint32_t* out);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots the user takes with a key: the pictures folder and names that never overwrite.
 #include "host/screenshot.h"
 

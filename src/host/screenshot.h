@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots the user asks for with a key: where they go and under which name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of input scripts.
 #include "host/script.h"
 

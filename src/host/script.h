@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input scripts: one event a line, handed to the reader as it asks for input.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A script's events, read at start and handed over as the reader asks for
 // input: snapshots and waits as they come, and at most one input event per
 // poll, each followed by a gap long enough for any poll loop to see it.

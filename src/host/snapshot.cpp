@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots as PNG files through libpng.
 #include "host/snapshot.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backends of the host: on the desktop an SDL window (sdl/) that
 // shows the picture at 4:3 (or with square pixels); in the browser the page's
 // canvas (the same SDL event handling, with web/ in place of the desktop's
@@ -15,8 +16,10 @@ namespace host {
 // Uses the options' square pixels, full screen and scale.
 bool WindowOpen(const HostOptions& options, std::string& error);
 void WindowClose();
-// Shows a kScreenWidth-wide picture of the given height.
-void WindowPresent(const uint32_t* pixels, int height);
+// Shows a kScreenWidth-wide picture of the given height, of which only rows
+// firstRow..lastRow changed since the last call (the whole picture counts as
+// changed when the window needs it or the height changed).
+void WindowPresent(const uint32_t* pixels, int height, int firstRow, int lastRow);
 // True when the window must be painted again whatever the picture (resized, exposed).
 bool WindowNeedsRedraw();
 // Handles every pending event; returns true once the window was closed.

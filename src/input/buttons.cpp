@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buttons: hit tests against the driver's position and the pressed-button
 // feedback that lasts until the mouse buttons are released.
 #include "input/buttons.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangular on-screen buttons with a raised and a pressed look, and the
 // common wait for a key or a mouse button.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse: calls to the mouse driver, and the reader's own small pointer
 // drawn into the graphics screen (the driver's cursor is never shown).
 // Screen x of the pointer is driver x + 80.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's calls into the mouse driver.
 #include "input/mouse.h"
 #include "machine/mouse_driver.h"
@@ -21,9 +22,9 @@ void SetPointerShape(const CursorShape& shape) {
   machine::MouseSetGraphicsCursor(shape.hotX, shape.hotY, shape.masks.data());
 }
 
-uint16_t MouseX() { return machine::MouseGetState().x; }
+uint16_t MouseX() { return machine::MouseGetPosition().x; }
 
-uint16_t MouseY() { return machine::MouseGetState().y; }
+uint16_t MouseY() { return machine::MouseGetPosition().y; }
 
 uint8_t PollMouse() {
   const uint8_t buttons = static_cast<uint8_t>(machine::MouseGetState().buttons & 0xFF);

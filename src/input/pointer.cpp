@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software pointer: drawn with its own pixels into the graphics screen,
 // with the colours under it kept for erasing.
 #include "display/drawing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one wait for input of every menu and panel: keys first, then mouse buttons.
 #include "input/buttons.h"
 #include "input/mouse.h"

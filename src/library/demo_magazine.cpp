@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/demo_magazine.h"
 
 #include <fcntl.h>

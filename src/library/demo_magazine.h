@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo magazine installed with the program (torvex --demo). It lies
 // read-only beside the executable; the reader opens a copy in the user's data
 // folder, so that the settings record the setup screen writes is kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Magazines handed over as archives: read whole (they are small), named by
 // their SHA-256, unpacked with libarchive into a private folder of the cache
 // that is renamed into place only when complete, so an interrupted unpack is
@@ -534,7 +535,8 @@ fs::path OpenArchive(const std::string& arg, std::string& error, std::vector<std
 fs::path OpenMagazineOrThrow(const std::string& arg, std::string& error, std::vector<std::string>& notes) {
   struct stat info {};
   if (stat(arg.c_str(), &info) != 0) {
-    error = "cannot open magazine directory " + QuotedPath(arg) + ": " + std::strerror(errno);
+    error = errno == ENOENT ? QuotedPath(arg) + ": no such file or folder"
+                            : "cannot open magazine directory " + QuotedPath(arg) + ": " + std::strerror(errno);
     return {};
   }
   std::error_code ec;

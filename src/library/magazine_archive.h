@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library: where magazines come from. A folder, the TORVEX.EXE in it, an
 // archive unpacked once, safely, into a folder of the user's cache, or the
 // installed demo copied into the user's data folder; in the browser, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a magazine given on the command line is named, on the desktop and in
 // the browser alike.
 #include "library/magazine_archive.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ROM character sets and code page 437, compiled in from font_data.inc.
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file operations on a POSIX file system.
 #include "machine/dos_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files with DOS semantics: bare names in the current directory matched
 // without regard to case, every open asks for read and write access (and
 // settles for reading where writing is refused), and failing operations stop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS keyboard buffer, filled by the host from the window or a script.
 #include "machine/keyboard.h"
 

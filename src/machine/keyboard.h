@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS keyboard: a character code, or 0 and then a scan code.
 #pragma once
 

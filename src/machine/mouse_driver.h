@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse driver (INT 33h) as state: position in driver coordinates,
 // clamped to the ranges the reader sets, and the button bits.
 #pragma once
@@ -14,7 +15,16 @@ struct MouseState {
 
 void MouseDriverReset();     // function 0
 void MouseSoftwareReset();   // function 21h
-MouseState MouseGetState();  // function 3; handles pending host events
+// Function 3; handles pending host events. A button pressed since the last
+// call is reported pressed even if already let go (its release comes with the
+// next call), and likewise a release between two calls.
+MouseState MouseGetState();
+// Function 3 for the position alone: leaves the buttons' changes for the
+// next MouseGetState.
+struct MousePosition {
+  uint16_t x, y;
+};
+MousePosition MouseGetPosition();
 void MouseSetPosition(uint16_t x, uint16_t y);          // function 4
 void MouseSetXRange(uint16_t minimum, uint16_t maximum);  // function 7
 void MouseSetYRange(uint16_t minimum, uint16_t maximum);  // function 8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module sound system's eight operations: libopenmpt plays the module at
 // the card's rate and sample format, SDL audio hands that to the host's device
 // (converting as needed). Headless, no device is opened and the virtual clock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module sound system: DMF playback through libopenmpt and SDL audio.
 #pragma once
 

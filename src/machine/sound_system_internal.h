@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared between the parts of the module sound system: the structure walk,
 // the card's output format and the renderer that the SDL callback and the
 // headless clock both pull from.

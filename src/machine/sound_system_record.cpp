@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Headless audio: the card's output is pulled in step with the virtual clock,
 // and either discarded or appended, as the card made it, to a WAV file whose
 // header is written when the recording ends (or the program is stopped).

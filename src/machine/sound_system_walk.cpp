@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's own walk over a DMF file, so that every fault gets the load
 // result code that names it before the bytes are handed to libopenmpt.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA's memories and modes, and the text screen written as the DOS
 // console wrote it.
 #include "machine/vga.h"

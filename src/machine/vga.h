@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA as the reader sees it: planar graphics memory, the colour text
 // screen, the standard palette and the ROM character sets.
 #pragma once

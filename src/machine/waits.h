@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine: what the reader was written for, as the reader sees it. DOS
 // files, the VGA (video memory, the text screen, the character sets), the BIOS
 // keyboard, the mouse driver and the module sound system, with the meanings

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The two reports of the sound system's failures, in the words the user sees.
 #include <cstdlib>
 #include <string>
 
 #include "display/drawing.h"
+#include "host/host.h"
 #include "music/music_playback.h"
 #include "machine/vga.h"
 
@@ -59,6 +61,9 @@ std::string_view Lookup(const CodeText (&table)[N], uint8_t code, std::string_vi
   machine::ConsoleWriteLine(std::string(prefix) + std::string(text));
   machine::ConsoleWriteLine("");
   machine::PlayerDone();
+  // In a window the report stays on its text screen until dismissed.
+  host::WaitForDismiss();
+  host::HostStop();
   std::exit(1);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The music: the user's sound settings handed to the module sound
 // system, the module started, stopped and turned up or down, and the reports
 // that end the program when the sound system fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings record: 13 bytes at the end of the program file, a length
 // byte, "SETUP!", the four option indices, the frequency in kHz and the volume.
 #include "setup/settings_record.h"

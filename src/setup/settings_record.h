@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's sound settings, kept as a 13-byte record at the very end of the
 // program file, and the option tables of the setup form that give the
 // settings' indices their meaning.

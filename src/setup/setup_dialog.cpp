@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The setup dialog: three buttons, then the six fields of the form in turn.
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting the setup form and the current settings on the text screen.
 #include "setup/setup_screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-mode setup form on which the user edits the sound settings before
 // the reader enters graphics.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static setup form: decorative artwork above and below, the framed panel
 // of option rows, number fields, credit box and buttons in between.
 #include <string_view>

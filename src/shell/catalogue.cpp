@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/catalogue.h"
 
 #include "machine/dos_file.h"

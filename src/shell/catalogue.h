@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue of the issues and music files in the program's directory,
 // each known by its label NN/YY.
 #pragma once

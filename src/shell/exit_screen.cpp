@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit screen's five effects work on the text memory directly: the end
 // page waits in the hidden page behind the visible one and is copied in.
 #include "shell/exit_screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit screen: the current issue's end page brought onto the text screen
 // with one of five effects, left standing when the reader ends.
 #pragma once

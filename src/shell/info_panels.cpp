@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information panel and the volume panel over the main screen.
 #include "shell/info_panels.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information panel and the volume panel.
 #pragma once
 

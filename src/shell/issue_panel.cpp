@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The issue panel: the catalogue's music and issue lists side by side, each
 // with its own cursor; confirming restarts changed music and switches issues.
 #include "shell/issue_panel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Panels over the main screen, and the issue panel that chooses the issue to
 // read and, independently, the issue whose music plays.
 #pragma once

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 // torvex [OPTIONS] [MAGAZINE]: reads the magazine in MAGAZINE (a folder, its
 // TORVEX.EXE, or an archive), or in the current directory.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/demo_magazine.h"
@@ -20,6 +23,9 @@
 namespace {
 
 constexpr const char* kVersion = TORVEX_VERSION;
+constexpr const char* kLicence =
+    "Licensed under the MIT licence; the character sets are under CC BY-SA 4.0\n"
+    "(the details are in the file copyright of the package's documentation).\n";
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
@@ -40,14 +46,35 @@ constexpr const char* kUsage =
     "  --square-pixels     show pixels 1:1 instead of stretched to 4:3\n"
     "  --fullscreen        start in full screen (F11 or Alt+Enter toggles it)\n"
     "  --scale N           a window N times the screen's size (N from 1 to 8)\n"
+    "  --filter F          how the picture is brought to the window's size: sharp\n"
+    "                      (default: crisp, edges soften by at most one pixel),\n"
+    "                      nearest (blocky, uneven pixels) or linear (soft)\n"
     "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n";
+    "  --version           show the version and exit\n"
+    "\n"
+    "Keys: Up and Down choose an article, Enter shows it, PgDn and PgUp turn its\n"
+    "pages; Alt+N the issue panel, Alt+V the volume, Alt+C the information\n"
+    "panel; Esc leaves (the end page stays until a key or a click). Alt+Enter or\n"
+    "F11 toggles full screen, F12 or Ctrl+F5 saves a screenshot. The mouse works\n"
+    "the buttons with its left button.\n"
+    "\n"
+    "torvex --demo opens the demo magazine; its sources are in\n"
+    "/usr/share/doc/torvex/examples. torvex-tool builds a magazine's files from\n"
+    "such sources and exports magazines (see torvex-tool(1)).\n";
 
 struct CommandLine {
   host::HostOptions host;
   std::string magazine;
   bool demo = false;
 };
+
+// A magazine that cannot be opened: on standard error and, for a user who
+// started the reader from the desktop, in a message box.
+int OpenError(const CommandLine& line, const std::string& message) {
+  std::fprintf(stderr, "torvex: %s\n", message.c_str());
+  if (!line.host.headless) host::ShowErrorBox(message);
+  return kUsageError;
+}
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "torvex: %s\nTry 'torvex --help' for more information.\n", message.c_str());
@@ -90,7 +117,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--version") {
-      std::printf("torvex %s\n", kVersion);
+      std::printf("torvex %s\n%s", kVersion, kLicence);
       return 0;
     } else if (arg == "--demo") {
       line.demo = true;
@@ -100,6 +127,17 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       line.host.squarePixels = true;
     } else if (arg == "--fullscreen") {
       line.host.fullscreen = true;
+    } else if (arg == "--filter" || arg.starts_with("--filter=")) {
+      static const std::pair<std::string_view, host::ScaleFilter> kFilters[] = {
+          {"sharp", host::ScaleFilter::Sharp},
+          {"nearest", host::ScaleFilter::Nearest},
+          {"linear", host::ScaleFilter::Linear},
+      };
+      const std::string value = arg == "--filter" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(9));
+      const auto* found = std::find_if(std::begin(kFilters), std::end(kFilters),
+                                       [&](const auto& filter) { return filter.first == value; });
+      if (found == std::end(kFilters)) return UsageError("option '--filter' needs sharp, nearest or linear");
+      line.host.filter = found->second;
     } else if (arg == "--scale" || arg.starts_with("--scale=")) {
       const std::string value = arg == "--scale" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(8));
       char* end = nullptr;
@@ -157,10 +195,7 @@ int ChooseDemo(CommandLine& line) {
   if (!note.empty()) std::fprintf(stderr, "torvex: %s\n", note.c_str());
   // The installed demo itself is opened: it is only ever read.
   if (!note.empty() && !dir.empty()) machine::OpenFilesForReadingOnly();
-  if (dir.empty()) {
-    std::fprintf(stderr, "torvex: %s\n", error.c_str());
-    return kUsageError;
-  }
+  if (dir.empty()) return OpenError(line, error);
   line.magazine = dir.string();
   return -1;
 }
@@ -179,17 +214,10 @@ int EnterMagazine(CommandLine& line) {
   std::vector<std::string> notes;
   const std::filesystem::path dir = library::OpenMagazine(line.magazine, error, notes);
   // A refused archive gets its one message; what was left out matters only when it opens.
-  if (dir.empty()) {
-    std::fprintf(stderr, "torvex: %s\n", error.c_str());
-    return kUsageError;
-  }
+  if (dir.empty()) return OpenError(line, error);
   for (const auto& note : notes) std::fprintf(stderr, "torvex: %s\n", note.c_str());
   std::filesystem::current_path(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "torvex: cannot open magazine directory '%s': %s\n", line.magazine.c_str(),
-                 ec.message().c_str());
-    return kUsageError;
-  }
+  if (ec) return OpenError(line, "cannot open magazine directory '" + line.magazine + "': " + ec.message());
   return -1;
 }
 
@@ -204,7 +232,7 @@ int main(int argc, char** argv) {
   if (const int code = EnterMagazine(line); code >= 0) return code;
   int code = 0;
   try {
-    code = shell::RunProgram(line.host);
+    code = shell::RunProgram(line.host, line.magazine);
   } catch (const std::bad_alloc&) {
     std::fputs("torvex: out of memory\n", stderr);
     machine::RunError(machine::kErrHeapExhausted, "RunProgram");

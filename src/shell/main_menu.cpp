@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main screen and the main menu loop.
 #include "shell/main_menu.h"
 

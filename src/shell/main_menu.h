@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main screen: background picture, page area, issue label, article list
 // with its cursor, the button bar, and the loop that reads and dispatches input.
 #pragma once

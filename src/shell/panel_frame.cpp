@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting a panel over the main screen and taking it off again: latched
 // copies of whole byte columns between the screen and the off-screen rows.
 #include "display/drawing.h"

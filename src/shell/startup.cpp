@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include "shell/startup.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "content/headline_font.h"
 #include "display/drawing.h"
@@ -63,6 +66,27 @@ bool FindNumberedFile(std::string_view pattern, std::string& found) {
   return false;
 }
 
+// The files CheckFiles looks for that are not in the current directory.
+std::vector<std::string> MissingFiles() {
+  std::vector<std::string> missing;
+  std::string found;
+  if (machine::FindFiles("", kFontFile).empty()) missing.emplace_back(kFontFile);
+  if (!FindNumberedFile(kMusicPattern, found)) missing.emplace_back("an issue's music QXnnyy.002");
+  if (!FindNumberedFile(kIssuePattern, found)) missing.emplace_back("an issue's pages QXnnyy.003");
+  return missing;
+}
+
+// A run-time error while the window is open: the report stays on the
+// window's text screen, as on DOS, until a key, a click or closing; the
+// stop then prints it on standard output and ends the program.
+void ShowRunErrorInWindow(int code, std::string_view place) {
+  machine::SetRunErrorHandler(nullptr);
+  machine::SetVideoMode(machine::kTextMode);
+  machine::TextWrite("Runtime error " + std::to_string(code) + " at " + std::string(place));
+  host::WaitForDismiss();
+  host::HostStop();
+}
+
 }  // namespace
 
 const std::string& ProgramPath() { return programPath; }
@@ -109,19 +133,32 @@ void LocateProgramFile() {
   programPath = programDir + name;
 }
 
-int RunProgram(const host::HostOptions& options) {
+int RunProgram(const host::HostOptions& options, const std::string& magazine) {
+  std::string error;
   if (!CheckFiles()) {
+    const std::string folder = machine::CurrentDirectoryPath(0);
+    std::string missing;
+    for (const auto& name : MissingFiles()) missing += (missing.empty() ? "" : ", ") + name;
+    const std::string where = magazine.empty() ? "'" + folder + "'" : "'" + magazine + "' (looked in '" + folder + "')";
+    std::fprintf(stderr, "torvex: no magazine in %s: missing %s\n", where.c_str(), missing.c_str());
+    // In a window the message stays on its text screen, as the end page
+    // does; without one (or headless) it is on standard output only.
+    const bool windowed = !options.headless && host::HostStart(options, error);
     ShowMissingFiles();
+    if (windowed) {
+      host::WaitForDismiss();
+      host::HostStop();
+    }
     return 0;
   }
   LocateProgramFile();
-  std::string error;
   if (!host::HostStart(options, error)) {
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
     // No window to run in is a usage error, as a wrong option is (--headless
     // runs without one); a script or a recording that cannot be used stays 1.
     return error.rfind("cannot open a window", 0) == 0 ? 2 : 1;
   }
+  if (!options.headless) machine::SetRunErrorHandler(ShowRunErrorInWindow);
   machine::TextClear();
   setup::ReadSetupRecord(programPath);
   setup::ShowSetupScreen();
@@ -129,6 +166,7 @@ int RunProgram(const host::HostOptions& options) {
   if (!setup::RunSetupDialog()) {
     machine::TextSetAttribute(7);
     machine::TextClear();
+    machine::SetRunErrorHandler(nullptr);
     host::HostStop();
     return 1;
   }
@@ -149,6 +187,7 @@ int RunProgram(const host::HostOptions& options) {
   display::RestoreVideoMode();
   ShowExitScreen(currentIssueFile);
   host::WaitForDismiss();
+  machine::SetRunErrorHandler(nullptr);
   host::HostStop();
   // The end page stays above the prompt once the window has gone.
   if (host::StdoutIsTerminal()) std::fputs(EndPageAnsi().c_str(), stdout);

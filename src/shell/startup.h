@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's spine: the check for the reader's files, the four file names
 // the whole program shares, and the start-up and shutdown sequence.
 #pragma once
@@ -34,8 +35,10 @@ void ShowMissingFiles();
 // it is spelt) and ProgramDir at that directory.
 void LocateProgramFile();
 
-// Runs the reader in the current directory; returns the exit code.
-int RunProgram(const host::HostOptions& options);
+// Runs the reader in the current directory; returns the exit code. magazine
+// names what the user opened (a folder or an archive), for the message
+// about missing files.
+int RunProgram(const host::HostOptions& options, const std::string& magazine);
 
 // The four names back to empty, for tests.
 void ResetStartup();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backend for real: an Xvfb server of its own, the SDL window on
 // it, events pushed through SDL, and a scripted snapshot checked pixel by pixel.
 #include <SDL.h>

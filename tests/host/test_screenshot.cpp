@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screenshot key's files: the pictures folder as the user's desktop names
 // it, and names that never overwrite.
 #include "host/screenshot.h"

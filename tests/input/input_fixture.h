@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A clean machine for the input tests: cleared video memory, no keys, the
 // mouse driver reset with wide ranges, the pointer at its start.
 #pragma once

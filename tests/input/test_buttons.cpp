@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buttons: the hit test with inclusive edges, the raised and pressed looks,
 // and the input wait in which a key wins over a held button.
 #include "input/buttons.h"

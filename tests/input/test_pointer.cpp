@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 // The software pointer: drawn over the screen, erased from its save buffer,
 // moved only when the driver's position changed.
+#include <vector>
+
 #include "input_fixture.h"
 
 namespace {
@@ -61,6 +64,38 @@ TEST_F(PointerTest, PollMouseMovesTheDrawnPointerOnlyWhenThePositionChanged) {
 TEST_F(PointerTest, PollMouseReportsAllThreeButtons) {
   machine::MouseHostSetButtons(5);
   EXPECT_EQ(input::PollMouse(), 5);
+}
+
+// Button changes that come and go between two asks (one retrace apart): each
+// is reported once, the other half at the next ask; the pointer's own position
+// reads in between take nothing away.
+TEST_F(PointerTest, ShortClicksBetweenTwoAsksAreSeen) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> before;  // host button states before the first ask
+    std::vector<uint8_t> asks;     // what the following asks report
+  };
+  const Case cases[] = {
+      {"tap", {1, 0}, {1, 0, 0}},
+      {"right tap", {2, 0}, {2, 0}},
+      {"left held, right tapped", {1, 3, 1}, {3, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    for (const uint16_t bits : c.before) machine::MouseHostSetButtons(bits);
+    for (size_t i = 0; i < c.asks.size(); ++i) {
+      EXPECT_EQ(input::PollMouse(), c.asks[i]) << c.what << ", ask " << i;
+    }
+  }
+  // Held across an ask, released and pressed again before the next: the
+  // release is seen, then the new press.
+  SetUp();
+  machine::MouseHostSetButtons(1);
+  EXPECT_EQ(input::PollMouse(), 1);
+  machine::MouseHostSetButtons(0);
+  machine::MouseHostSetButtons(1);
+  EXPECT_EQ(input::PollMouse(), 0);
+  EXPECT_EQ(input::PollMouse(), 1);
 }
 
 TEST_F(PointerTest, NotClippedBelowTheScreenNorAtTheRightEdge) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PressButton driven by a headless script: the result depends on where the
 // pointer is when the mouse button is let go.
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a magazine from a folder, its TORVEX.EXE, or an archive written by
 // libarchive: where the reader ends up, what is left out, what is refused,
 // and that nothing lands outside the cache.
@@ -86,7 +87,7 @@ TEST_F(MagazineArchiveTest, FoldersAndTheProgramFileAreOpenedInPlace) {
   EXPECT_EQ(library::MagazineName(program.string()), mag.path().filename().string());
   EXPECT_EQ(library::MagazineName(mag.path().string() + "/"), mag.path().filename().string());
   EXPECT_TRUE(OpenMagazine((mag.path() / "missing").string(), error, notes).empty());
-  EXPECT_NE(error.find("cannot open magazine directory"), std::string::npos) << error;
+  EXPECT_NE(error.find("missing': no such file or folder"), std::string::npos) << error;
   EXPECT_TRUE(notes.empty());
   EXPECT_FALSE(fs::exists(cache()));
 }

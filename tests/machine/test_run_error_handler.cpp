@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking over the run-time error stop, as the fuzzing harnesses do.
 #include <gtest/gtest.h>
 

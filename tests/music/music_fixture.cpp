@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "music/music_fixture.h"
 
 #include <sys/wait.h>

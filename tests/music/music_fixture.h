@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the music tests: a scratch directory with modules made by the
 // writer, a child process that may end the program, and WAV recordings made
 // in step with the headless host's clock.

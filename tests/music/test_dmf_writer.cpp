@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer's packed pattern rows: per-track counters over empty rows, and
 // gaps longer than one counter can hold.
 #include <gtest/gtest.h>

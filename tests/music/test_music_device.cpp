@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing through the host's audio device (SDL's dummy video and disk audio
 // drivers stand in for a desktop), and the device error when there is none.
 #include <chrono>
@@ -13,11 +14,14 @@ namespace music_test {
 namespace {
 
 // Starts the window backend with the given audio driver, then runs body.
-ChildResult WithWindow(const std::string& audioDriver, const std::function<void()>& body) {
+// scriptPath: events for the window (an error report waits for one).
+ChildResult WithWindow(const std::string& audioDriver, const std::function<void()>& body,
+                       const std::string& scriptPath = "") {
   return RunChild([&] {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
     host::HostOptions options;
+    options.scriptPath = scriptPath;
     std::string error;
     if (!host::HostStart(options, error)) {
       std::printf("no window: %s\n", error.c_str());
@@ -51,7 +55,10 @@ TEST_F(MusicTest, CardsPlayThroughTheHostDevice) {
 
 TEST_F(MusicTest, NoHostAudioDeviceIsASoundDeviceError) {
   setup::Settings().deviceIndex = 2;
-  const ChildResult r = WithWindow("no-such-driver", [] { music::StartMusic("QX0195.002"); });
+  // The report stays on the window's text screen until a key: here the end
+  // of a script that holds none.
+  const std::string script = Write("empty.txt", "");
+  const ChildResult r = WithWindow("no-such-driver", [] { music::StartMusic("QX0195.002"); }, script);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "DMF-Error:\nDMF Player ERROR: sounddevice error\n\n");
 

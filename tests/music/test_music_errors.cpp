@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The music's failures: each load result code from a damaged or refused file,
 // the forced sound device error, and the exact reports with exit code 1.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory a music file may cost: only the module itself goes to the
 // player, whatever follows it; a module beyond the sound system's bound, or
 // memory that runs out, is the load error for memory, not a crash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing modules: the versions the sound system takes, the cards, the volume,
 // restarting with another file, and the headless recording in step with the clock.
 #include "music/music_fixture.h"

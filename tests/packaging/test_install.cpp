@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -55,6 +56,9 @@ TEST_F(InstallTest, EveryFileIsInItsPlace) {
       "share/bash-completion/completions/torvex-tool",
       "share/doc/torvex/copyright",
       "share/doc/torvex/changelog.gz",
+      "share/doc/torvex/examples/QX0126/issue.txt",
+      "share/doc/torvex/examples/QX0226/music.txt",
+      "share/metainfo/torvex.metainfo.xml",
   };
   for (const char* file : files) EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
   for (const char* program : {"bin/torvex", "bin/torvex-tool"}) {
@@ -72,11 +76,34 @@ TEST_F(InstallTest, EveryFileIsInItsPlace) {
   }
 }
 
+// What software centres read: the metainfo passes AppStream's own validator,
+// the desktop entry freedesktop's, and the entry offers every archive type
+// the reader opens (a tar in each compression it unpacks).
+TEST_F(InstallTest, MetainfoAndDesktopEntryValidate) {
+  for (const char* program : {"/usr/bin/appstreamcli", "/usr/bin/desktop-file-validate"}) {
+    if (!fs::exists(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto metainfo = RunProcess(
+      {"/usr/bin/appstreamcli", "validate", "--no-net", (Prefix() / "share/metainfo/torvex.metainfo.xml").string()});
+  EXPECT_EQ(0, metainfo.exitCode) << metainfo.out << metainfo.err;
+  const fs::path desktop = Prefix() / "share/applications/torvex.desktop";
+  const auto entry = RunProcess({"/usr/bin/desktop-file-validate", desktop.string()});
+  EXPECT_EQ(0, entry.exitCode) << entry.out << entry.err;
+  EXPECT_EQ("", entry.out);
+  const std::string text = ReadFileBytes(desktop);
+  for (const char* type : {"application/zip", "application/x-7z-compressed", "application/vnd.rar",
+                           "application/x-lha", "application/x-tar", "application/x-compressed-tar",
+                           "application/x-bzip-compressed-tar", "application/x-xz-compressed-tar",
+                           "application/x-zstd-compressed-tar", "application/x-lzma-compressed-tar"}) {
+    EXPECT_NE(std::string::npos, text.find(std::string(type) + ";")) << type;
+  }
+}
+
 TEST_F(InstallTest, InstalledProgramsAnswerVersionAndManualPagesFormatCleanly) {
   for (const char* program : {"torvex", "torvex-tool"}) {
     auto run = RunProcess({(Prefix() / "bin" / program).string(), "--version"});
     EXPECT_EQ(0, run.exitCode) << program;
-    EXPECT_EQ(std::string(program) + " " + TORVEX_VERSION + "\n", run.out);
+    EXPECT_EQ(0u, run.out.find(std::string(program) + " " + TORVEX_VERSION + "\n")) << run.out;
     // groff reports every warning of the page's markup on standard error.
     const fs::path page = Prefix() / "share/man/man1" / (std::string(program) + ".1.gz");
     auto format = RunProcess({"/bin/sh", "-c", "gzip -dc \"$0\" | groff -man -ww -z", page.string()});
@@ -212,6 +239,8 @@ TEST(DocumentationTest, ManualPagesAndCompletionNameEveryOptionAndCommand) {
 TEST(DocumentationTest, BashCompletesOptionsCommandsAndMagazines) {
   TempDir dir;
   dir.Write("issue7.zip", "");
+  dir.Write("issue8.tar.xz", "");
+  dir.Write("issue9.TAR.BZ2", "");
   dir.Write("notes.txt", "");
   fs::create_directory(dir.path() / "mag");
   struct Case {
@@ -221,8 +250,9 @@ TEST(DocumentationTest, BashCompletesOptionsCommandsAndMagazines) {
   } cases[] = {
       {"torvex", "torvex --sc", "--scale --script"},
       {"torvex", "torvex --scale ", "1 2 3 4 5 6 7 8"},
+      {"torvex", "torvex --filter ", "linear nearest sharp"},
       {"torvex", "torvex --d", "--demo"},
-      {"torvex", "torvex ", "issue7.zip mag"},
+      {"torvex", "torvex ", "issue7.zip issue8.tar.xz issue9.TAR.BZ2 mag"},
       {"torvex-tool", "torvex-tool i", "icon issue"},
       {"torvex-tool", "torvex-tool picture --", "--check --demo --help --template"},
       {"torvex-tool", "torvex-tool font --", "--help --outline --size"},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings record at the end of the program file: recognition, reading,
 // overwriting in place, appending, and silence on every failure.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The setup form on the text screen and the dialog run on it by key sequences.
 #include <gtest/gtest.h>
 

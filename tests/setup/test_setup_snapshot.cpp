@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The setup screen as the running reader shows it, taken from headless
 // snapshots and compared with the form drawn from the page.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit screen: each effect leaves exactly the end page, and the
 // end page in its terminal form.
 #include <gtest/gtest.h>

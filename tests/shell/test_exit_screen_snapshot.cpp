@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end screen as the running reader leaves it, from headless snapshots:
 // the end page of the issue that is current at exit.
 #include <gtest/gtest.h>

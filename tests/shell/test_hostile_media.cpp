@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole reader on media that fight back: a read-only magazine, a disk
 // that fills up under a recording, a stop by a signal, and a magazine deeper
 // than the system's path limit.

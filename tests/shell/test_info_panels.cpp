@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information and volume panels, and what every panel leaves behind.
 #include <filesystem>
 #include <functional>

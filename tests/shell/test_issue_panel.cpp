@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The issue panel driven by scripts: two independent lists, the names it
 // composes, when the music restarts, and what it reports.
 #include <filesystem>

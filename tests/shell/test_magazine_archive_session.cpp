@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader on a magazine handed over as an archive (made by libarchive, or
 // byte by byte for the formats it only reads), or as its program file: headless through the same script as on the folder,
 // with the same snapshots; the settings record kept in the cache's copy for

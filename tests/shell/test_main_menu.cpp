@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu loop driven by scripts: the list cursor and its window,
 // paging, buttons, and the issue change.
 #include <string>

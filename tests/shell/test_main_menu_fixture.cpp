@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "test_main_menu_fixture.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Magazines made for the tests of the main screen and its panels, and a
 // reader brought up to its main menu in this process, headless, with a script.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole reader driven by a script, as a user would use it: headless, and
 // in a real window on an X server of its own.
 #include <gtest/gtest.h>

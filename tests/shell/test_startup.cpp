@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,15 +98,20 @@ TEST(MissingFilesMessage, WrittenToScreenAtTheCursor) {
 
 TEST(Program, MissingFilesInAnEmptyDirectory) {
   TempDir dir;
-  const auto inPlace = RunProcess({TORVEX_BINARY}, dir.path());
+  const auto inPlace = RunProcess({TORVEX_BINARY, "--headless"}, dir.path());
   EXPECT_EQ(inPlace.exitCode, 0);
   EXPECT_EQ(inPlace.out, kMissingFilesText);
+  // Standard error says where the reader looked and what was not there.
+  EXPECT_EQ(inPlace.err, "torvex: no magazine in '" + dir.path().string() +
+                             "/': missing TORVEX.002, an issue's music QXnnyy.002, an issue's pages QXnnyy.003\n");
   // Given as an argument, and with the issue files present but TORVEX.002 missing.
   dir.Write("QX0195.002", "");
   dir.Write("QX0195.003", "");
   const auto elsewhere = RunProcess({TORVEX_BINARY, "--headless", dir.path().string()}, "/");
   EXPECT_EQ(elsewhere.exitCode, 0);
   EXPECT_EQ(elsewhere.out, kMissingFilesText);
+  EXPECT_EQ(elsewhere.err, "torvex: no magazine in '" + dir.path().string() + "' (looked in '" + dir.path().string() +
+                               "/'): missing TORVEX.002\n");
 }
 
 // No display: SDL's offscreen and dummy drivers are no window; the reader
@@ -129,12 +135,16 @@ TEST(Program, CommandLine) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "Usage: torvex [OPTIONS] [MAGAZINE]", ""},
+      {{"--help"}, 0, "Alt+N the issue panel", ""},
+      {{"--help"}, 0, "torvex-tool builds a magazine's files", ""},
       {{"--version"}, 0, "torvex ", ""},
+      {{"--version"}, 0, "Licensed under the MIT licence", ""},
       {{"--bogus"}, 2, "", "unknown option '--bogus'"},
       {{"--script"}, 2, "", "'--script' needs a value"},
       {{"--snap-dir="}, 2, "", "'--snap-dir' needs a value"},
       {{"a", "b"}, 2, "", "more than one magazine given"},
-      {{"/nonexistent-torvex-dir"}, 2, "", "cannot open magazine directory '/nonexistent-torvex-dir'"},
+      {{"--filter", "soft"}, 2, "", "'--filter' needs sharp, nearest or linear"},
+      {{"/nonexistent-torvex-dir"}, 2, "", "'/nonexistent-torvex-dir': no such file or folder"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{TORVEX_BINARY};

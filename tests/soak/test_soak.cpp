@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long session of random use: the whole reader, headless in this process,
 // over the demo magazine and over a magazine of 400 issues, driven by a
 // seeded random script of keys, moves and clicks that opens every panel over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Archives written by libarchive itself, for the tests of opening magazines
 // handed over as archives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the test programs: scratch directories and subprocesses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvex-tool export: pages as the reader shows them, text in the forms
 // other programs read, damaged items left out, the same output every time.
 #include <gtest/gtest.h>

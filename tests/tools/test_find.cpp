@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -110,7 +111,7 @@ TEST(FindTest, ErrorsExitTwoAndTheOtherIssuesAreStillSearched) {
     std::string message;
   } refused[] = {
       {{"find", "--regex", "(unclosed", mag}, "not a valid regular expression"},
-      {{"find", "x", (dir.path() / "missing").string()}, "cannot open magazine directory"},
+      {{"find", "x", (dir.path() / "missing").string()}, "no such file or folder"},
       {{"find", "x", (dir.path() / "QX0226.003").string()}, "it is not an archive the reader can open"},
       {{"find", "x", DemoDir().string()}, "no issue files"},
       {{"find", "\xC3", mag}, "not UTF-8"},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the tool tests: running torvex-tool's commands in-process and
 // looking at what they leave behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/app_icon.h"
 
 #include <cstdint>

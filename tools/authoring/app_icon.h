@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon: a 3.5-inch disk, as the magazine came on, with a
 // magazine page on its label, in the reader's 16 colours. One drawing serves
 // every size of PNG and the scalable SVG.

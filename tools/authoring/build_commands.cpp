@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/build_commands.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands that build a magazine's files from sources: issue, font,
 // picture, program, module and icon. Each takes its command line (args[0] is the
 // command's name), reports what it wrote on out and returns the exit code;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo magazine's background picture, drawn in code: the main screen
 // (page area, issue label, article list, button bar, a key guide) in rows
 // 0..479 and the artwork of the issue, information and volume panels in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning an RGB picture into the 16 colours of the standard palette. Pixels
 // that already have a palette colour keep it exactly; the others are
 // error-diffused (Floyd-Steinberg) so that gradients and photos keep their tone.

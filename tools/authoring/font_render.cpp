@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/font_render.h"
 
 #include <ft2build.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the headline font's glyph sheet from a TrueType (or any FreeType)
 // font: each glyph of the headline character set is drawn into its cell,
 // fitted to the cell and to its fixed advance width, in colour 15 with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/issue_source.h"
 
 #include <algorithm>

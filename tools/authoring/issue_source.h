@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading an issue's sources: a directory with a contents list, issue.txt,
 // that names the title page, the articles in order and the end page:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/module_text.h"
 
 #include <algorithm>

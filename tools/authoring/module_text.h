@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small text form of a tracker module, turned into a DMF module: the tempo,
 // samples synthesised from waveforms and noise, patterns written track by
 // track, and the order in which the patterns play.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/page_markup.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text pages from UTF-8 text: the characters are converted to code page 437
 // and a small markup chooses colours.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a subcommand's command line: options with or without a value, and
 // operands. Shared by every torvex-tool command.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a tool's output so that a failure never leaves a partial file: the
 // bytes go to a temporary file beside the target, which is renamed over it
 // only when everything has been written.

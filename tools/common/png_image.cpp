@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/png_image.h"
 
 #include <png.h>

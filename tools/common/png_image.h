@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG pictures in and out through libpng: input pictures for the picture
 // tool, and previews of what the tools make.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvex-tool export: a magazine's content in today's formats.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an export wrote for a magazine: its issues, their articles and pages,
 // and the file written for each item. Paths are relative to the output
 // folder, with '/' between parts (ready for links). A name is empty when

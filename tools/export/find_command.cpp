@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/find_command.h"
 
 #include <stdlib.h>

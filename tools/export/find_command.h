@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvex-tool find: full-text search across every page of every issue of a
 // magazine, printed one matching line at a time as grep does.
 #pragma once

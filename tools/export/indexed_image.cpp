@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/indexed_image.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures of 16-colour indices, as the VGA holds them, written as palette
 // PNGs (4 bits a pixel, the standard palette), with whole-number scaling and
 // the stretch a 4:3 monitor gave.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/issue_json.h"
 
 #include <cstdio>

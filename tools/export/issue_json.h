@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // issue.json: what an issue holds and which files its export wrote.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/magazine_export.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exporting a whole magazine: every issue's pages, titles and music, the
 // picture and the glyph sheet, into a new output folder.
 #pragma once

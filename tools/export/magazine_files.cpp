@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/magazine_files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a magazine's files: the issues in the catalogue's order, each with
 // its music module, the program file with the picture, the glyph sheet.
 #pragma once

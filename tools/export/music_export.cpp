@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/music_export.h"
 
 #include <libopenmpt/libopenmpt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An issue's music rendered to a compressed audio file through libsndfile,
 // from the module as the reader's sound system plays it (libopenmpt, 44100 Hz
 // 16-bit stereo), without dither so that the same module always gives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/reader_views.h"
 
 #include <algorithm>

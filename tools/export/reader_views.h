@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A magazine's files as the reader's own loaders and renderers read and draw
 // them: an issue's article index; a page in the article window (8x8
 // characters) and on the text screen (9x16 cells); an article title in the

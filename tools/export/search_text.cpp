@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/search_text.h"
 
 #include <locale>

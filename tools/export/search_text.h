@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Page text for searching: a text page's rows as Unicode lines, and a matcher
 // that finds a pattern in them, case-insensitively unless asked otherwise.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The style sheet and the search script of the exported site, written beside
 // its pages. The colour classes come from the reader's palette (PaletteCss).
 #pragma once

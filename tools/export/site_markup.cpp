@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/site_markup.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces the site's pages are made of: escaped text for HTML,
 // links between the site's files, and a text page as coloured markup.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/site_writer.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTML site of an exported magazine: index.html with the issues' title
 // pages, a page per issue with its article list, a page per article page
 // with the image and its text, and the search script with its index.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/text_forms.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text page in the forms other programs read: UTF-8 text, ANSI with SGR
 // colours, and the raw 4000 bytes with a SAUCE record (the description
 // text-art viewers read from the end of a file).

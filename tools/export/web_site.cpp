@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/web_site.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/dmf_writer.h"
 
 #include <algorithm>

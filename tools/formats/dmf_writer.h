@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes DMF modules ("DDMF", versions 6 to 8): the file header, then the
 // chunks SEQU, PATT (with packed rows), SMPI and SMPD, and ENDE. Used for test
 // fixtures and for the demo magazine's music.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/glyph_sheet.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the headline font's glyph sheet TORVEX.002: 320x200 bytes, one
 // per pixel; glyph k (1..105) in the cell at x 21*C+1.., y 23*R+1.. with
 // R = (k-1)/15, C = (k-1)%15. Sheet value 15 is drawn in the first colour,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/issue_writer.h"
 
 #include <algorithm>

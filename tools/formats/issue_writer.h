@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds issue datafiles (QX????.003): the article index in its large or small
 // form, the title page, the articles' pages and the end page.
 #pragma once

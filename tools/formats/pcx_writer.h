@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes 16-colour pictures as PCX (version 5, four one-bit planes, run-length
 // encoded), the form the reader's picture loader decodes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/program_writer.h"
 
 #include <stdexcept>

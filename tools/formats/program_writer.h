@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds a magazine's program file TORVEX.EXE: a leading part of fixed length
 // (a readable note, then zeros), the background picture as PCX, and the
 // settings record at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL events of the window, the same on the desktop and in the browser:
 // keys and text become BIOS codes, the pointer and buttons the mouse driver's
 // state; what concerns the picture goes to the view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL's keys, typed text and buttons as the BIOS and the mouse driver report
 // them; shared by the window backends.
 #pragma once

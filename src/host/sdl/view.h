@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the SDL event handling (events.cpp) asks of the view that shows the
 // picture: the desktop's window (window.cpp) or the browser's canvas
 // (web/window.cpp). Not for use outside src/host.

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 // The desktop's SDL window: a resizable window that shows the picture at 4:3
-// (or with square pixels), full screen on Alt+Enter or F11, screenshots on F12
-// or Ctrl+F5, and sleeping until the next event or moment.
+// (or with square pixels) through the scaler (sdl/scaler.h), full screen on
+// Alt+Enter or F11, screenshots on F12 or Ctrl+F5, and sleeping until the
+// next event or moment.
 #include "host/window.h"
 
 #include <SDL.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "host/host_state.h"
+#include "host/sdl/scaler.h"
 #include "host/sdl/view.h"
 #include "machine/mouse_driver.h"
 #include "machine/vga.h"
@@ -25,35 +28,46 @@ constexpr int kInitialWidth = 960, kInitialHeight = 720;  // 4:3
 constexpr double kMonitorAspect = 4.0 / 3.0;
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
+sdl::Scaler scaler;
+ScaleFilter filter = ScaleFilter::Sharp;
 bool squarePixels = false;
 int pictureHeight = machine::kScreenHeight;
-// The picture last shown; an unchanged picture is not drawn again unless the
-// window itself needs it (resized, uncovered, full screen toggled).
+// The picture last shown (the scaler reads a changed row's neighbours from
+// it) and the window's part of it as scaled; only changed rows are scaled
+// and sent again, unless the window itself needs all (resized, uncovered,
+// full screen toggled).
 std::vector<uint32_t> shown;
+std::vector<uint32_t> scaled;
+SDL_Rect scaledRect{0, 0, 0, 0};
 bool redraw = true;
 
-// Where the picture lies in the renderer's output.
-SDL_Rect PictureRect() {
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer, &outW, &outH);
-  const double aspect =
-      squarePixels ? static_cast<double>(machine::kScreenWidth) / pictureHeight : kMonitorAspect;
-  int w = outW, h = static_cast<int>(std::lround(outW / aspect));
-  if (h > outH) {
-    h = outH;
-    w = static_cast<int>(std::lround(outH * aspect));
-  }
-  return SDL_Rect{(outW - w) / 2, (outH - h) / 2, std::max(w, 1), std::max(h, 1)};
+// The window's pixels (they may differ from its coordinates on high-DPI
+// screens): the size of its surface, which the picture is drawn into.
+SDL_Point OutputSize() {
+  SDL_Point size{0, 0};
+  if (const SDL_Surface* surface = SDL_GetWindowSurface(window)) return SDL_Point{surface->w, surface->h};
+  SDL_GetWindowSizeInPixels(window, &size.x, &size.y);
+  return size;
 }
 
-// Window coordinates to renderer output pixels (they differ on high-DPI screens).
+// Where the picture lies in the window's pixels.
+SDL_Rect PictureRect() {
+  const SDL_Point out = OutputSize();
+  const double aspect =
+      squarePixels ? static_cast<double>(machine::kScreenWidth) / pictureHeight : kMonitorAspect;
+  int w = out.x, h = static_cast<int>(std::lround(out.x / aspect));
+  if (h > out.y) {
+    h = out.y;
+    w = static_cast<int>(std::lround(out.y * aspect));
+  }
+  return SDL_Rect{(out.x - w) / 2, (out.y - h) / 2, std::max(w, 1), std::max(h, 1)};
+}
+
+// Window coordinates to window pixels.
 double OutputScale() {
-  int winW = 0, winH = 0, outW = 0, outH = 0;
+  int winW = 0, winH = 0;
   SDL_GetWindowSize(window, &winW, &winH);
-  SDL_GetRendererOutputSize(renderer, &outW, &outH);
-  return winW > 0 ? static_cast<double>(outW) / winW : 1.0;
+  return winW > 0 ? static_cast<double>(OutputSize().x) / winW : 1.0;
 }
 
 void ToggleFullScreen() {
@@ -96,12 +110,12 @@ void ViewWindowChanged() { redraw = true; }
 
 bool WindowOpen(const HostOptions& options, std::string& error) {
   squarePixels = options.squarePixels;
+  filter = options.filter;
   redraw = true;
   shown.assign(static_cast<size_t>(machine::kScreenWidth) * machine::kScreenHeight, 0);
+  scaledRect = SDL_Rect{0, 0, 0, 0};
   sdl::EventsReset();
   pictureHeight = machine::kScreenHeight;
-  // An integer-scaled window of square pixels keeps them sharp.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.squarePixels && options.scale > 0 ? "nearest" : "linear");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError() + " (--headless runs without one)";
     return false;
@@ -118,6 +132,10 @@ bool WindowOpen(const HostOptions& options, std::string& error) {
             driver + " driver) (--headless runs without one)";
     return false;
   }
+  // On X11 the window's pixels go straight to the server (shared memory), so
+  // that a band of rows costs only that band; SDL would otherwise route them
+  // through OpenGL, which redraws the whole window (in software under Xvfb).
+  if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Scaled, the graphics screen's 480 lines are shown N times over, 4:3 or with square pixels.
   const int scale = options.scale;
   const int width = scale > 0 ? scale * (squarePixels ? machine::kScreenWidth : machine::kScreenHeight * 4 / 3)
@@ -126,12 +144,9 @@ bool WindowOpen(const HostOptions& options, std::string& error) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window = SDL_CreateWindow("torvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-  if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer != nullptr) {
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                machine::kScreenWidth, machine::kScreenHeight);
-  }
-  if (texture == nullptr) {
+  // The picture is scaled here and handed over as the window's own pixels,
+  // so that a change of a few rows is sent as a few rows.
+  if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     WindowClose();
     return false;
@@ -142,30 +157,55 @@ bool WindowOpen(const HostOptions& options, std::string& error) {
 }
 
 void WindowClose() {
-  if (texture != nullptr) SDL_DestroyTexture(texture);
-  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   if (window != nullptr) SDL_DestroyWindow(window);
-  texture = nullptr;
-  renderer = nullptr;
   window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowPresent(const uint32_t* pixels, int height) {
-  if (texture == nullptr) return;
-  const size_t count = static_cast<size_t>(machine::kScreenWidth) * height;
-  if (!redraw && height == pictureHeight && std::equal(pixels, pixels + count, shown.begin())) return;
-  shown.assign(pixels, pixels + count);
-  shown.resize(static_cast<size_t>(machine::kScreenWidth) * machine::kScreenHeight);
-  redraw = false;
+void WindowPresent(const uint32_t* pixels, int height, int firstRow, int lastRow) {
+  if (window == nullptr) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return;
+  const int width = machine::kScreenWidth;
+  const bool whole = redraw || height != pictureHeight;
+  int first = whole ? 0 : std::max(firstRow, 0);
+  int last = whole ? height - 1 : std::min(lastRow, height - 1);
+  // Of the rows said to have changed, those that did (a blinking cursor
+  // changes two scan lines of the whole text screen).
+  const auto same = [&](int y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    return std::equal(row, row + width, shown.begin() + static_cast<ptrdiff_t>(y) * width);
+  };
+  while (!whole && first <= last && same(first)) ++first;
+  while (!whole && last >= first && same(last)) --last;
+  if (first > last) return;
+  std::copy(pixels + static_cast<size_t>(first) * width, pixels + static_cast<size_t>(last + 1) * width,
+            shown.begin() + static_cast<ptrdiff_t>(first) * width);
   pictureHeight = height;
-  const SDL_Rect source{0, 0, machine::kScreenWidth, height};
-  SDL_UpdateTexture(texture, &source, pixels, machine::kScreenWidth * static_cast<int>(sizeof(uint32_t)));
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  const SDL_Rect target = PictureRect();
-  SDL_RenderCopy(renderer, texture, &source, &target);
-  SDL_RenderPresent(renderer);
+  redraw = false;
+  const SDL_Rect rect = PictureRect();
+  const bool fresh = whole || !SDL_RectEquals(&rect, &scaledRect);
+  if (fresh) {
+    scaler.Configure(width, height, rect.w, rect.h, filter);
+    scaled.assign(static_cast<size_t>(rect.w) * rect.h, 0);
+    scaledRect = rect;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  const sdl::Scaler::Rows rows = scaler.Scale(shown.data(), first, last, scaled.data());
+  if (rows.first > rows.last) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const int count = rows.last - rows.first + 1;
+  auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(rect.y + rows.first) * surface->pitch +
+                 static_cast<ptrdiff_t>(rect.x) * surface->format->BytesPerPixel;
+  SDL_ConvertPixels(rect.w, count, SDL_PIXELFORMAT_ARGB8888, scaled.data() + static_cast<size_t>(rows.first) * rect.w,
+                    rect.w * static_cast<int>(sizeof(uint32_t)), surface->format->format, target, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (fresh) {
+    SDL_UpdateWindowSurface(window);
+  } else {
+    const SDL_Rect band{rect.x, rect.y + rows.first, rect.w, count};
+    SDL_UpdateWindowSurfaceRects(window, &band, 1);
+  }
 }
 
 bool WindowNeedsRedraw() { return redraw; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's view of the window: the page's canvas holds the picture at
 // its own size (720x480, or 720x400 in text mode), so that what the canvas
 // holds is exactly the screen; the page scales it to 4:3 in crisp steps and
@@ -71,7 +72,7 @@ void WindowClose() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowPresent(const uint32_t* pixels, int height) {
+void WindowPresent(const uint32_t* pixels, int height, int, int) {
   if (window == nullptr) return;
   if (height != pictureHeight) {
     SDL_SetWindowSize(window, machine::kScreenWidth, height);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a magazine's files come from, in the browser: the page hands the
 // reader an unpacked magazine folder (torvex-tool web publishes it so), so
 // there is no archive to open and no cache to unpack into.
