@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "machine/vga.h"
@@ -117,9 +116,10 @@ TEST(Program, MissingFilesInAnEmptyDirectory) {
 // No display: SDL's offscreen and dummy drivers are no window; the reader
 // says so at once instead of waiting unseen.
 TEST(Program, NoDisplayIsAClearErrorNotAWait) {
-  const std::string demo = (std::filesystem::path(TORVEX_BINARY).parent_path() / "demo").string();
+  TempDir magazine;
+  for (const char* name : {"TORVEX.EXE", "TORVEX.002", "QX0195.002", "QX0195.003"}) magazine.Write(name, "");
   const auto run = RunProcess({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
-                               "/usr/bin/timeout", "30", TORVEX_BINARY, "--fullscreen", demo});
+                               "/usr/bin/timeout", "30", TORVEX_BINARY, "--fullscreen", magazine.path().string()});
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_NE(run.err.find("torvex: cannot open a window: no display"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("(--headless runs without one)\n"), std::string::npos) << run.err;
