@@ -60,7 +60,7 @@ constexpr Command kCommands[] = {
      "  find [--regex] [--color auto|always|never] [--] PATTERN MAGAZINE\n"
      "      Searches the text of every page of every issue of MAGAZINE (as for export), ignoring\n"
      "      case; prints QXnnyy, the article (or title page, end page), page and line of each\n"
-     "      matching line. Exit code 0 found, 1 nothing found, 2 an error.\n"},
+     "      matching line. --regex: RE2's syntax. Exit code 0 found, 1 nothing found, 2 an error.\n"},
     {"web", WebCommand,
      "  web [--reader DIR] MAGAZINE OUTDIR\n"
      "      A static web site: the web reader from DIR (default build-web), its page, and\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/png_image.h"
+#include "export/search_text.h"
 #include "export/text_forms.h"
 #include "formats/dmf_writer.h"
 #include "formats/glyph_sheet.h"
@@ -207,6 +208,40 @@ TEST_F(ExportTest, DamagedItemsAreNamedAndTheRestExported) {
     EXPECT_TRUE(fs::exists(out / "QX0295" / "a03-p01.png")) << c.file;
     EXPECT_TRUE(fs::exists(out / "QX0295" / "issue.json")) << c.file;
   }
+}
+
+// A file name is shown as the DOS program showed it, in code page 437: the
+// site's data stay UTF-8 and its links lead to the files written.
+TEST_F(ExportTest, NamesThatAreNotUtf8AreReadAsCodePage437) {
+  for (const char* ext : {".003", ".002"}) fs::rename(magazine_.path() / ("QX0195" + std::string(ext)), magazine_.path() / ("\x81X0195" + std::string(ext)));
+  const fs::path out = work_.path() / "site";
+  const auto run = Export(magazine_.path(), out);
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  const std::string json = ReadFileBytes(out / "\xC3\xBCX0195" / "issue.json");
+  const std::string search = ReadFileBytes(out / "search-index.js");
+  std::u32string decoded;
+  EXPECT_TRUE(tools::FromUtf8(json, decoded));
+  EXPECT_TRUE(tools::FromUtf8(search, decoded));
+  EXPECT_NE(std::string::npos, json.find("\"name\": \"\xC3\xBCX0195.003\"")) << json.substr(0, 200);
+  EXPECT_NE(std::string::npos, json.find("\"name\": \"\xC3\xBCX0195.002\"")) << json;
+  EXPECT_TRUE(fs::exists(out / "\xC3\xBCX0195" / "\xC3\xBCX0195.002"));
+  EXPECT_NE(std::string::npos, search.find("\"issue\":\"\xC3\xBCX0195\"")) << search.substr(0, 200);
+  const auto found = Tool({"find", "TITLE PAGE 1", magazine_.path().string()});
+  EXPECT_EQ(0u, found.out.find("\xC3\xBCX0195  title page")) << found.out;
+}
+
+// Every issue file is exported, past the reader's catalogue of 400.
+TEST(ExportManyTest, EveryIssueIsExported) {
+  TempDir magazine, work;
+  tools::IssueContent issue;
+  const std::string bytes = tools::BuildIssueFile(issue);
+  for (int year = 80; year <= 84; ++year) {
+    for (int number = 10; number <= 90; ++number) magazine.Write("QX" + std::to_string(number * 100 + year) + ".003", bytes);
+  }
+  const fs::path out = work.path() / "site";
+  const auto run = Tool({"export", magazine.path().string(), out.string()});
+  EXPECT_EQ(out.string() + ": 405 issues, 810 pages, 0 music files; 2 items left out\n", run.out) << run.err;
+  EXPECT_TRUE(fs::exists(out / "QX9084" / "end.txt"));
 }
 
 TEST_F(ExportTest, AnExistingOutputIsReplacedOnlyWithForce) {

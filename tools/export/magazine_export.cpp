@@ -1,5 +1,6 @@
 #include "export/magazine_export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -21,6 +23,8 @@
 #include "display/picture.h"
 #include "export/export_model.h"
 #include "export/issue_json.h"
+#include "export/issue_list.h"
+#include "export/issue_reading.h"
 #include "export/magazine_files.h"
 #include "export/reader_views.h"
 #include "export/site_writer.h"
@@ -55,6 +59,35 @@ std::string ReadInput(const fs::path& path) {
   if (file.bad()) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
   return bytes.str();
 }
+
+// A sparse copy of an issue file for the reader's renderer: the file's
+// size, its index, and the pages put into it.
+class StagedIssue {
+ public:
+  StagedIssue(const fs::path& path, uint32_t size, const std::string& index) : path_(path) {
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0 || ftruncate(fd_, size) != 0) Fail();
+    Write(0, index.data(), index.size());
+  }
+  ~StagedIssue() {
+    if (fd_ >= 0) close(fd_);
+  }
+  StagedIssue(const StagedIssue&) = delete;
+  StagedIssue& operator=(const StagedIssue&) = delete;
+
+  void Put(uint64_t offset, const content::TextPage& page) { Write(offset, page.data(), page.size()); }
+
+ private:
+  void Write(uint64_t offset, const void* bytes, size_t count) {
+    if (pwrite(fd_, bytes, count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count)) Fail();
+  }
+  [[noreturn]] void Fail() const {
+    throw OutputError("cannot write " + path_.string() + ": " + std::strerror(errno ? errno : ENOSPC));
+  }
+
+  fs::path path_;
+  int fd_ = -1;
+};
 
 // The file's modification day as CCYYMMDD (UTC), the date its pages carry.
 std::string FileDate(const fs::path& path) {
@@ -257,41 +290,55 @@ void MagazineExport::AddPageJobs(ExportedIssue& issue, const IssueFiles& files, 
 }
 
 void MagazineExport::AddIssue(const IssueFiles& files) {
-  std::string bytes;
+  std::optional<IssueReader> reader;
   try {
-    bytes = ReadInput(files_.dir / files.issue);
+    reader.emplace(files_.dir / files.issue);
   } catch (const std::exception& e) {
     Problem(files.issue, std::string(e.what()) + "; the issue is left out");
     return;
   }
-  const auto size = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
-  const content::IndexForm* form = content::IndexFormForSize(size);
-  if (form == nullptr || bytes.size() > UINT32_MAX) {
-    Problem(files.issue, std::to_string(bytes.size()) +
+  const content::IndexForm* form = reader->Form();
+  if (form == nullptr || reader->Size() > UINT32_MAX) {
+    Problem(files.issue, std::to_string(reader->Size()) +
                              " bytes fit neither index form (3601 or 541 bytes, then 4000-byte pages); the issue is "
                              "left out");
     return;
   }
+  const auto size = static_cast<uint32_t>(reader->Size());
   if (size < form->bytes + kPage) {
     Problem(files.issue, "no pages behind the index; the issue is left out");
     return;
   }
-  WriteOutput(stage_ / files.issue, bytes);
-  const content::ArticleIndex index = ReadIndex(stage_, files.issue);
+  const content::ArticleIndex& index = reader->Index();
+  // The reader's renderer reads the pages from a copy of the same size that
+  // holds only the index and the pages exported; the rest is a hole.
+  StagedIssue staged(stage_ / files.issue, size, reader->IndexBytes());
+  const auto pageAt = [&](uint64_t offset) {
+    content::TextPage page;
+    reader->Page(offset, page);
+    staged.Put(offset, page);
+    return page;
+  };
+  content::TextPage titlePage, endPage;
+  try {
+    titlePage = pageAt(form->bytes);
+    endPage = pageAt(size - kPage);
+  } catch (const OutputError&) {
+    throw;
+  } catch (const std::exception& e) {
+    Problem(files.issue, std::string(e.what()) + "; the issue is left out");
+    return;
+  }
 
   ExportedIssue& issue = model_.issues.emplace_back();
   issue.folder = files.folder;
   issue.label = files.label;
-  issue.issueFile = {files.issue, bytes.size()};
+  // Names are shown as the DOS program saw them: code page 437.
+  issue.issueFile = {machine::Cp437ToUtf8(files.issue), size};
   issue.indexForm = form == &content::kLargeIndex ? "large" : "small";
   fs::create_directory(temp_ / issue.folder);
-  const auto pageAt = [&](uint64_t offset) {
-    content::TextPage page;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), kPage, page.begin());
-    return page;
-  };
-  issue.titlePage.cells = pageAt(form->bytes);
-  issue.endPage.cells = pageAt(size - kPage);
+  issue.titlePage.cells = titlePage;
+  issue.endPage.cells = endPage;
   for (int a = 1; a <= index.articleCount; ++a) {
     const std::string& title = index.titles[a - 1];
     const int32_t start = index.startOffsets[a - 1];
@@ -305,6 +352,15 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
                                " bytes); the article is left out");
       continue;
     }
+    std::vector<content::TextPage> pages;
+    try {
+      for (int p = 1; p <= shown; ++p) pages.push_back(pageAt(static_cast<uint64_t>(start) + uint64_t{kPage} * (p - 1)));
+    } catch (const OutputError&) {
+      throw;
+    } catch (const std::exception& e) {
+      Problem(files.issue, "article " + std::to_string(a) + ": " + e.what() + "; the article is left out");
+      continue;
+    }
     ExportedArticle& article = issue.articles.emplace_back();
     article.number = a;
     article.title = machine::Cp437ToUtf8(title);
@@ -313,7 +369,7 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
     for (int p = 1; p <= shown; ++p) {
       ExportedPage& page = article.pages.emplace_back();
       page.number = p;
-      page.cells = pageAt(static_cast<uint64_t>(start) + uint64_t{kPage} * (p - 1));
+      page.cells = pages[p - 1];
     }
   }
 
@@ -344,8 +400,8 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
   AddPageJobs(issue, files, issue.endPage, size - kPage, "end", SauceTitle(files.label + " end page", 1, 1));
 
   if (files.module.empty()) return;
-  issue.moduleFile.name = files.module;
-  issue.module = issue.folder + "/" + files.module;
+  issue.moduleFile.name = machine::Cp437ToUtf8(files.module);
+  issue.module = issue.folder + "/" + issue.moduleFile.name;
   issue.music = issue.folder + "/music." + FormatInfo(options_.musicFormat).extension;
   issue.musicType = FormatInfo(options_.musicFormat).mimeType;
   jobs_.push_back({issueNumber, files.module,
@@ -442,6 +498,7 @@ void MagazineExport::Finish(const fs::path& outdir) {
 
 int MagazineExport::Run(std::ostream& out) {
   files_ = OpenMagazine(options_.magazine);
+  files_.issues = EveryIssue(files_.dir);
   if (files_.issues.empty()) throw std::runtime_error("no issue files (QXnnyy.003) in " + options_.magazine);
   CheckOutdir();
   try {

@@ -94,12 +94,6 @@ const uint32_t* DrawAndRender(const std::filesystem::path& folder, int first, in
 
 }  // namespace
 
-content::ArticleIndex ReadIndex(const std::filesystem::path& folder, const std::string& issueFile) {
-  InFolder in({});
-  content::ReadArticleIndex((folder / issueFile).string());
-  return content::CurrentArticleIndex();
-}
-
 bool LoadFont(const std::filesystem::path& folder, const std::string& sheetFile) {
   InFolder in(folder);
   return content::LoadHeadlineFont(sheetFile);
