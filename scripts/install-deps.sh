@@ -14,7 +14,7 @@ packages=(
   clang dpkg-dev file lintian groff-base
   libsndfile1-dev ansilove
   chromium nodejs
-  libre2-dev
+  libre2-dev ripgrep
 )
 
 missing=()

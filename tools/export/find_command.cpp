@@ -11,8 +11,8 @@
 #include "content/issue_file.h"
 #include "export/issue_list.h"
 #include "export/issue_reading.h"
-#include "export/magazine_files.h"
 #include "export/search_text.h"
+#include "library/magazine_archive.h"
 #include "machine/vga.h"
 
 namespace tools {
@@ -131,8 +131,14 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   Expect(a, 2, kUsage);
   const bool mark = MarkMatches(a.Has("--color") ? a.options.at("--color") : "auto", out);
   const TextMatcher matcher(a.operands[0], a.Has("--regex"));
-  const MagazineFiles magazine = OpenMagazine(a.operands[1]);
-  const std::vector<IssueFiles> issues = EveryIssue(magazine.dir);
+  // Only the issue files are read: the folder is listed once, not once an
+  // issue as for export's modules.
+  std::string error;
+  std::vector<std::string> notes;
+  const std::filesystem::path dir = library::OpenMagazine(a.operands[1], error, notes);
+  if (dir.empty()) throw std::runtime_error(error);
+  for (const std::string& note : notes) err << "torvex-tool: " << note << "\n";
+  const std::vector<IssueFiles> issues = EveryIssue(dir);
   if (issues.empty()) {
     err << "torvex-tool find: " << a.operands[1] << ": no issue files (QXnnyy.003) in this folder\n";
     return kError;
@@ -140,7 +146,7 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   Search search(matcher, mark, out);
   bool failed = false;
   for (const IssueFiles& issue : issues) {
-    if (!SearchIssue(magazine.dir, issue, search, err)) failed = true;
+    if (!SearchIssue(dir, issue, search, err)) failed = true;
   }
   out.flush();
   if (failed) return kError;

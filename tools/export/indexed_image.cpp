@@ -44,7 +44,7 @@ void AppendToString(png_structp png, png_bytep data, png_size_t length) {
 void NoFlush(png_structp) {}
 
 // Writes the PNG into out; false when libpng reports an error.
-bool WritePng(const IndexedImage& image, std::string& out, std::vector<uint8_t>& packed) {
+bool WritePng(const IndexedImage& image, PngCompression compression, std::string& out, std::vector<uint8_t>& packed) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -58,11 +58,12 @@ bool WritePng(const IndexedImage& image, std::string& out, std::vector<uint8_t>&
   png_color palette[16];
   for (int i = 0; i < 16; ++i) palette[i] = {machine::kPalette[i].r, machine::kPalette[i].g, machine::kPalette[i].b};
   png_set_PLTE(png, info, palette, 16);
-  // Palette pictures gain nothing from row filters; run-length matching is
-  // quick and suits pictures of flat colour and repeated glyphs.
+  // zlib's level 6 equals the bytes of other ANSI art converters' pictures
+  // of a text screen; 1 with runs only is quick for flat colour.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_compression_strategy(png, Z_RLE);
+  const bool small = compression == PngCompression::Small;
+  png_set_compression_level(png, small ? 6 : Z_BEST_SPEED);
+  png_set_compression_strategy(png, small ? Z_DEFAULT_STRATEGY : Z_RLE);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
     const uint8_t* row = &image.pixels[static_cast<size_t>(y) * image.width];
@@ -78,10 +79,10 @@ bool WritePng(const IndexedImage& image, std::string& out, std::vector<uint8_t>&
 
 }  // namespace
 
-std::string EncodeIndexedPng(const IndexedImage& image) {
+std::string EncodeIndexedPng(const IndexedImage& image, PngCompression compression) {
   std::string out;
   std::vector<uint8_t> packed((static_cast<size_t>(image.width) + 1) / 2);
-  if (!WritePng(image, out, packed)) throw std::runtime_error("cannot encode PNG");
+  if (!WritePng(image, compression, out, packed)) throw std::runtime_error("cannot encode PNG");
   return out;
 }
 

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/output_file.h"
 #include "content/headline_font.h"
 #include "display/picture.h"
 #include "export/export_model.h"
@@ -280,7 +281,8 @@ void MagazineExport::AddPageJobs(ExportedIssue& issue, const IssueFiles& files, 
                      WriteOutput(temp_ / page.windowImage,
                                  EncodeIndexedPng(Shaped(window, kGraphicsStretch[0], kGraphicsStretch[1])));
                      WriteOutput(temp_ / page.textImage,
-                                 EncodeIndexedPng(Shaped(TextModeImage(page.cells), kTextStretch[0], kTextStretch[1])));
+                                 EncodeIndexedPng(Shaped(TextModeImage(page.cells), kTextStretch[0], kTextStretch[1]),
+                                                  PngCompression::Small));
                      WriteOutput(temp_ / page.text, PageText(page.cells));
                      WriteOutput(temp_ / page.ansi, PageAnsi(page.cells, sauceTitle, date));
                      WriteOutput(temp_ / page.bin, PageBin(page.cells, sauceTitle, date));
@@ -513,6 +515,8 @@ int MagazineExport::Run(std::ostream& out) {
       WriteOutput(temp_ / issue.json, IssueJson(issue, temp_));
     }
     WriteSite(model_, temp_);
+    // One sync for the whole site, in place of one for each file, before it is renamed into place.
+    SyncFileSystem(temp_);
     Finish(outdir_);
   } catch (...) {
     FreeFont();

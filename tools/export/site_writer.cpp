@@ -207,16 +207,16 @@ std::string SearchIndex(const ExportedMagazine& magazine) {
 }  // namespace
 
 void WriteSite(const ExportedMagazine& magazine, const std::filesystem::path& outdir) {
-  WriteFileAtomically(outdir / "index.html", IndexHtml(magazine));
-  WriteFileAtomically(outdir / "search.html", SearchHtml());
-  WriteFileAtomically(outdir / "site.css", std::string(kSiteCss) + PaletteCss());
-  WriteFileAtomically(outdir / "search.js", kSearchScript);
-  WriteFileAtomically(outdir / "search-index.js", SearchIndex(magazine));
+  WriteStagedFile(outdir / "index.html", IndexHtml(magazine));
+  WriteStagedFile(outdir / "search.html", SearchHtml());
+  WriteStagedFile(outdir / "site.css", std::string(kSiteCss) + PaletteCss());
+  WriteStagedFile(outdir / "search.js", kSearchScript);
+  WriteStagedFile(outdir / "search-index.js", SearchIndex(magazine));
   for (const ExportedIssue& issue : magazine.issues) {
     std::filesystem::create_directories(outdir / issue.folder);
     const std::vector<ReadingPage> pages = ReadingPages(issue);
-    WriteFileAtomically(outdir / issue.folder / "index.html", IssuePageHtml(issue, pages));
-    for (size_t i = 0; i < pages.size(); ++i) WriteFileAtomically(outdir / pages[i].path, ReadingPageHtml(pages, i));
+    WriteStagedFile(outdir / issue.folder / "index.html", IssuePageHtml(issue, pages));
+    for (size_t i = 0; i < pages.size(); ++i) WriteStagedFile(outdir / pages[i].path, ReadingPageHtml(pages, i));
   }
 }
 

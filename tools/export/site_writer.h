@@ -10,6 +10,8 @@
 namespace tools {
 
 // Writes the site's files into outdir, beside the files the model names.
+// outdir is a folder published as a whole once complete: no file is synced
+// on its own.
 // Throws std::runtime_error when a file cannot be written.
 void WriteSite(const ExportedMagazine& magazine, const std::filesystem::path& outdir);
 
