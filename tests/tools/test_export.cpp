@@ -19,6 +19,7 @@
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
 #include "machine/vga.h"
+#include "support/archive_writer.h"
 #include "support/test_support.h"
 #include "tool_test.h"
 
@@ -366,3 +367,61 @@ TEST(ExportTextTest, AnsiCarriesTheColours) {
 }
 
 }  // namespace
+
+// A folder of magazines, folders and archives mixed, is one site: a first
+// page listing them, each magazine's issues in its folder, one search over
+// all of them; find searches them all.
+TEST(CollectionTest, AFolderOfMagazinesIsOneSiteWithOneSearch) {
+  TempDir collection, work, cache;
+  const char* oldCache = std::getenv("XDG_CACHE_HOME");
+  const std::string keptCache = oldCache ? oldCache : "";
+  setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  const auto issueWith = [](const std::string& text) {
+    tools::IssueContent issue;
+    tools::PutPageText(issue.titlePage, 0, 0, text, 0x07);
+    return tools::BuildIssueFile(issue);
+  };
+  fs::create_directory(collection.path() / "Alpha");
+  WriteBytes(collection.path() / "Alpha" / "QX0126.003", issueWith("needle in alpha"));
+  std::vector<uint8_t> picture(720 * 720, 1);
+  ASSERT_TRUE(testing_support::WriteArchive(
+      collection.path() / "beta mag.zip", testing_support::ArchiveFormat::Zip,
+      {{"BETA/TORVEX.EXE", tools::BuildProgramFile(tools::EncodePcx(picture, 720, 720))},
+       {"BETA/QX0226.003", issueWith("needle in beta")}}));
+  WriteBytes(collection.path() / "README.txt", "not a magazine");
+
+  const fs::path out = work.path() / "site";
+  const auto run = Tool({"export", "--title", "Two <magazines>", collection.path().string(), out.string()});
+  const auto found = Tool({"find", "needle", collection.path().string()});
+  if (oldCache) setenv("XDG_CACHE_HOME", keptCache.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
+
+  EXPECT_EQ(0u, run.out.find(out.string() + ": 2 magazines, 2 issues, 4 pages, 0 music files")) << run.out << run.err;
+  const std::string top = ReadFileBytes(out / "index.html");
+  EXPECT_NE(std::string::npos, top.find("<title>Two &lt;magazines&gt;</title>")) << top;
+  EXPECT_NE(std::string::npos, top.find("href=\"Alpha/index.html\"")) << top;
+  EXPECT_NE(std::string::npos, top.find("href=\"beta-mag.zip/index.html\"")) << top;
+  EXPECT_NE(std::string::npos, ReadFileBytes(out / "beta-mag.zip" / "index.html").find("<h1>beta mag.zip</h1>"));
+  EXPECT_TRUE(fs::exists(out / "Alpha" / "QX0126" / "title.html"));
+  EXPECT_TRUE(fs::exists(out / "beta-mag.zip" / "picture.png"));
+  const std::string search = ReadFileBytes(out / "search-index.js");
+  EXPECT_NE(std::string::npos, search.find("\"issue\":\"Alpha  QX0126\"")) << search.substr(0, 300);
+  EXPECT_NE(std::string::npos, search.find("\"url\":\"beta-mag.zip/QX0226/title.html\"")) << search;
+  EXPECT_FALSE(fs::exists(out / "Alpha" / "search.html"));
+
+  EXPECT_EQ(0, found.exitCode) << found.err;
+  EXPECT_EQ(
+      "Alpha  QX0126  title page  page 1  line 1: needle in alpha\n"
+      "beta mag.zip  QX0226  title page  page 1  line 1: needle in beta\n",
+      found.out);
+}
+
+// --title names a magazine's site; else its folder's name does.
+TEST_F(ExportTest, TheSiteCarriesTheMagazinesName) {
+  for (const auto& [options, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, magazine_.path().filename().string()}, {{"--title", "Bagbiter"}, "Bagbiter"}}) {
+    const fs::path out = work_.path() / name;
+    ASSERT_EQ(0, Export(magazine_.path(), out, options).exitCode);
+    EXPECT_NE(std::string::npos, ReadFileBytes(out / "index.html").find("<title>" + name + "</title>")) << name;
+    EXPECT_NE(std::string::npos, ReadFileBytes(out / "QX0195" / "index.html").find(" · " + name + "</title>"));
+  }
+}

@@ -55,7 +55,9 @@ struct ExportedIssue {
 };
 
 struct ExportedMagazine {
-  std::vector<ExportedIssue> issues;  // in the catalogue's order
+  std::string title;                  // its name on the site
+  std::string folder;                 // its folder in a collection's site; empty for a site of one magazine
+  std::vector<ExportedIssue> issues;  // by year, then number
   std::string picture;                // the 720x720 background picture
   std::string glyphSheet;             // the headline font's glyph sheet
 };

@@ -11,6 +11,7 @@
 #include "content/issue_file.h"
 #include "export/issue_list.h"
 #include "export/issue_reading.h"
+#include "export/magazine_collection.h"
 #include "export/search_text.h"
 #include "library/magazine_archive.h"
 #include "machine/vga.h"
@@ -74,7 +75,8 @@ class Search {
 // place. A file whose size fits no index form costs a look at its size. A
 // page that lies beyond the end of the file is reported and the others are
 // still searched; returns false after a problem.
-bool SearchIssue(const std::filesystem::path& dir, const IssueFiles& files, Search& search, std::ostream& err) {
+bool SearchIssue(const std::filesystem::path& dir, const IssueFiles& files, const std::string& prefix, Search& search,
+                 std::ostream& err) {
   const std::string path = (dir / files.issue).string();
   bool whole = true;
   auto report = [&](const std::string& problem) {
@@ -96,7 +98,7 @@ bool SearchIssue(const std::filesystem::path& dir, const IssueFiles& files, Sear
                " lies beyond the end of the file (offset " + std::to_string(offset) + ")");
         return;
       }
-      search.Page({files.folder, item, page}, cells);
+      search.Page({prefix + files.folder, item, page}, cells);
     };
     const uint64_t size = issue.Size();
     searchPage("title page", 1, form->bytes);
@@ -131,22 +133,30 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   Expect(a, 2, kUsage);
   const bool mark = MarkMatches(a.Has("--color") ? a.options.at("--color") : "auto", out);
   const TextMatcher matcher(a.operands[0], a.Has("--regex"));
-  // Only the issue files are read: the folder is listed once, not once an
-  // issue as for export's modules.
-  std::string error;
-  std::vector<std::string> notes;
-  const std::filesystem::path dir = library::OpenMagazine(a.operands[1], error, notes);
-  if (dir.empty()) throw std::runtime_error(error);
-  for (const std::string& note : notes) err << "torvex-tool: " << note << "\n";
-  const std::vector<IssueFiles> issues = EveryIssue(dir);
-  if (issues.empty()) {
-    err << "torvex-tool find: " << a.operands[1] << ": no issue files (QXnnyy.003) in this folder\n";
-    return kError;
-  }
+  bool collection = false;
+  const std::vector<MagazineSource> magazines = MagazinesAt(a.operands[1], collection);
   Search search(matcher, mark, out);
   bool failed = false;
-  for (const IssueFiles& issue : issues) {
-    if (!SearchIssue(dir, issue, search, err)) failed = true;
+  for (const MagazineSource& magazine : magazines) {
+    // Only the issue files are read: the folder is listed once, not once an
+    // issue as for export's modules.
+    std::string error;
+    std::vector<std::string> notes;
+    const std::filesystem::path dir = library::OpenMagazine(magazine.where, error, notes);
+    for (const std::string& note : notes) err << "torvex-tool: " << note << "\n";
+    if (dir.empty() && !collection) throw std::runtime_error(error);
+    const std::vector<IssueFiles> issues = dir.empty() ? std::vector<IssueFiles>() : EveryIssue(dir);
+    if (issues.empty()) {
+      err << "torvex-tool find: " << magazine.where << ": "
+          << (dir.empty() ? error : "no issue files (QXnnyy.003) in this folder") << "\n";
+      failed = true;
+      continue;
+    }
+    // In a collection each line starts with its magazine's name.
+    const std::string prefix = collection ? magazine.name + "  " : "";
+    for (const IssueFiles& issue : issues) {
+      if (!SearchIssue(dir, issue, prefix, search, err)) failed = true;
+    }
   }
   out.flush();
   if (failed) return kError;

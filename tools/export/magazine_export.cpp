@@ -26,6 +26,8 @@
 #include "export/issue_json.h"
 #include "export/issue_list.h"
 #include "export/issue_reading.h"
+#include "export/magazine_collection.h"
+#include "library/magazine_archive.h"
 #include "export/magazine_files.h"
 #include "export/reader_views.h"
 #include "export/site_writer.h"
@@ -164,13 +166,18 @@ class MagazineExport {
   void RunJobs();
   void Finish(const fs::path& outdir);
   IndexedImage Shaped(const IndexedImage& image, int numerator, int denominator) const;
-  void Problem(const std::string& file, const std::string& what) { problems_.push_back(file + ": " + what); }
+  void Problem(const std::string& file, const std::string& what) { problems_.push_back(problemPrefix_ + file + ": " + what); }
+  void AddMagazine(const MagazineSource& source, bool collection, std::vector<std::string>& folders);
 
   const ExportOptions& options_;
   std::ostream& err_;
   MagazineFiles files_;
   fs::path outdir_, temp_, stage_;
+  fs::path readerDir_;        // the magazine's copies for the reader's loaders
+  std::string sitePrefix_;    // "FOLDER/" of the magazine in a collection's site
+  std::string problemPrefix_;  // "NAME/" in a collection
   ExportedMagazine model_;
+  std::vector<ExportedMagazine> magazines_;
   std::vector<Job> jobs_;
   std::vector<std::string> problems_;
   bool fontLoaded_ = false;
@@ -223,9 +230,9 @@ void MagazineExport::AddMagazineItems() {
                                  std::to_string(content::kGlyphSheetBytes) +
                                  " (the glyph sheet and the article titles are left out)");
       }
-      WriteOutput(stage_ / "TORVEX.002", sheet);
-      fontLoaded_ = LoadFont(stage_, "TORVEX.002");
-      model_.glyphSheet = "headline-font.png";
+      WriteOutput(readerDir_ / "TORVEX.002", sheet);
+      fontLoaded_ = LoadFont(readerDir_, "TORVEX.002");
+      model_.glyphSheet = sitePrefix_ + "headline-font.png";
       jobs_.push_back({0, files_.glyphSheet,
                        [this, sheet] {
                          WriteOutput(temp_ / model_.glyphSheet,
@@ -248,11 +255,11 @@ void MagazineExport::AddMagazineItems() {
     if (const std::string problem = PictureProblem(program); !problem.empty()) {
       throw std::runtime_error(problem + "; the picture is left out");
     }
-    WriteOutput(stage_ / "TORVEX.EXE", program);
-    model_.picture = "picture.png";
+    WriteOutput(readerDir_ / "TORVEX.EXE", program);
+    model_.picture = sitePrefix_ + "picture.png";
     jobs_.push_back({0, files_.programFile,
                      [this] {
-                       const IndexedImage picture = PictureImage(stage_, "TORVEX.EXE");
+                       const IndexedImage picture = PictureImage(readerDir_, "TORVEX.EXE");
                        WriteOutput(temp_ / model_.picture,
                                    EncodeIndexedPng(Shaped(picture, kGraphicsStretch[0], kGraphicsStretch[1])));
                      },
@@ -277,7 +284,7 @@ void MagazineExport::AddPageJobs(ExportedIssue& issue, const IssueFiles& files, 
   const std::string date = FileDate(files_.dir / files.issue);
   jobs_.push_back({issueNumber, files.issue,
                    [this, &page, offset, name = files.issue, sauceTitle, date] {
-                     const IndexedImage window = WindowImage(stage_, name, offset);
+                     const IndexedImage window = WindowImage(readerDir_, name, offset);
                      WriteOutput(temp_ / page.windowImage,
                                  EncodeIndexedPng(Shaped(window, kGraphicsStretch[0], kGraphicsStretch[1])));
                      WriteOutput(temp_ / page.textImage,
@@ -314,7 +321,7 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
   const content::ArticleIndex& index = reader->Index();
   // The reader's renderer reads the pages from a copy of the same size that
   // holds only the index and the pages exported; the rest is a hole.
-  StagedIssue staged(stage_ / files.issue, size, reader->IndexBytes());
+  StagedIssue staged(readerDir_ / files.issue, size, reader->IndexBytes());
   const auto pageAt = [&](uint64_t offset) {
     content::TextPage page;
     reader->Page(offset, page);
@@ -333,12 +340,12 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
   }
 
   ExportedIssue& issue = model_.issues.emplace_back();
-  issue.folder = files.folder;
+  issue.folder = sitePrefix_ + files.folder;
   issue.label = files.label;
   // Names are shown as the DOS program saw them: code page 437.
   issue.issueFile = {machine::Cp437ToUtf8(files.issue), size};
   issue.indexForm = form == &content::kLargeIndex ? "large" : "small";
-  fs::create_directory(temp_ / issue.folder);
+  fs::create_directories(temp_ / issue.folder);
   issue.titlePage.cells = titlePage;
   issue.endPage.cells = endPage;
   for (int a = 1; a <= index.articleCount; ++a) {
@@ -443,7 +450,7 @@ void MagazineExport::RunJobs() {
           if (fatal_.empty()) fatal_ = e.what();
           stopping_ = true;
         } catch (const std::exception& e) {
-          job.problem = job.source + ": " + e.what();
+          job.problem = problemPrefix_ + job.source + ": " + e.what();
           job.leaveOut();
         }
       }
@@ -498,23 +505,66 @@ void MagazineExport::Finish(const fs::path& outdir) {
   temp_.clear();
 }
 
-int MagazineExport::Run(std::ostream& out) {
-  files_ = OpenMagazine(options_.magazine);
+// One magazine of the site: its items and issues exported, its jobs run
+// (the reader's headline font is the magazine's own while they run).
+void MagazineExport::AddMagazine(const MagazineSource& source, bool collection, std::vector<std::string>& folders) {
+  model_ = ExportedMagazine{};
+  model_.title = !collection && !options_.title.empty() ? options_.title : source.name;
+  model_.folder = collection ? SiteFolderName(source.name, folders) : "";
+  sitePrefix_ = collection ? model_.folder + "/" : "";
+  problemPrefix_ = collection ? source.name + "/" : "";
+  if (collection) {
+    try {
+      files_ = OpenMagazine(source.where);
+    } catch (const std::exception& e) {
+      problems_.push_back(source.name + ": " + e.what() + "; the magazine is left out");
+      return;
+    }
+  }
   files_.issues = EveryIssue(files_.dir);
-  if (files_.issues.empty()) throw std::runtime_error("no issue files (QXnnyy.003) in " + options_.magazine);
+  if (files_.issues.empty()) {
+    problems_.push_back(source.name + ": no issue files (QXnnyy.003); the magazine is left out");
+    return;
+  }
+  readerDir_ = stage_ / std::to_string(magazines_.size());
+  fs::create_directory(readerDir_);
+  model_.issues.reserve(files_.issues.size());
+  AddMagazineItems();
+  for (const IssueFiles& issue : files_.issues) AddIssue(issue);
+  RunJobs();
+  FreeFont();
+  fontLoaded_ = false;
+  if (!fatal_.empty()) throw std::runtime_error(fatal_);
+  for (const Job& job : jobs_) {
+    if (!job.problem.empty()) problems_.push_back(job.problem);
+  }
+  jobs_.clear();
+  for (ExportedIssue& issue : model_.issues) {
+    issue.json = issue.folder + "/issue.json";
+    WriteOutput(temp_ / issue.json, IssueJson(issue, temp_));
+  }
+  magazines_.push_back(std::move(model_));
+}
+
+int MagazineExport::Run(std::ostream& out) {
+  bool collection = false;
+  const std::vector<MagazineSource> sources = MagazinesAt(options_.magazine, collection);
+  if (collection) {
+    // The output folder is checked against the collection's folder.
+    files_.dir = fs::absolute(options_.magazine);
+  } else {
+    files_ = OpenMagazine(options_.magazine);
+    if (EveryIssue(files_.dir).empty()) throw std::runtime_error("no issue files (QXnnyy.003) in " + options_.magazine);
+  }
   CheckOutdir();
   try {
-    model_.issues.reserve(files_.issues.size());
-    AddMagazineItems();
-    for (const IssueFiles& issue : files_.issues) AddIssue(issue);
-    RunJobs();
-    FreeFont();
-    if (!fatal_.empty()) throw std::runtime_error(fatal_);
-    for (ExportedIssue& issue : model_.issues) {
-      issue.json = issue.folder + "/issue.json";
-      WriteOutput(temp_ / issue.json, IssueJson(issue, temp_));
-    }
-    WriteSite(model_, temp_);
+    std::vector<std::string> folders;
+    magazines_.reserve(sources.size());
+    for (const MagazineSource& source : sources) AddMagazine(source, collection, folders);
+    if (magazines_.empty()) throw std::runtime_error("no issue files (QXnnyy.003) in any magazine of " + options_.magazine);
+    const std::string title = collection ? (options_.title.empty() ? library::MagazineName(options_.magazine) : options_.title)
+                                         : magazines_.front().title;
+    WriteSite(magazines_, title, temp_);
     // One sync for the whole site, in place of one for each file, before it is renamed into place.
     SyncFileSystem(temp_);
     Finish(outdir_);
@@ -524,19 +574,20 @@ int MagazineExport::Run(std::ostream& out) {
     if (!temp_.empty()) fs::remove_all(temp_, ec);
     throw;
   }
-  for (const Job& job : jobs_) {
-    if (!job.problem.empty()) problems_.push_back(job.problem);
-  }
   for (const std::string& problem : problems_) err_ << "torvex-tool export: " << problem << "\n";
   if (!options_.quiet) {
-    size_t pages = 0, music = 0;
-    for (const ExportedIssue& issue : model_.issues) {
-      pages += 2;
-      for (const ExportedArticle& article : issue.articles) pages += article.pages.size();
-      music += !issue.music.empty();
+    size_t issues = 0, pages = 0, music = 0;
+    for (const ExportedMagazine& magazine : magazines_) {
+      for (const ExportedIssue& issue : magazine.issues) {
+        issues += 1;
+        pages += 2;
+        for (const ExportedArticle& article : issue.articles) pages += article.pages.size();
+        music += !issue.music.empty();
+      }
     }
-    out << options_.outdir.string() << ": " << model_.issues.size() << " issues, " << pages << " pages, " << music
-        << " music files";
+    out << options_.outdir.string() << ": ";
+    if (collection) out << magazines_.size() << " magazines, ";
+    out << issues << " issues, " << pages << " pages, " << music << " music files";
     if (!problems_.empty()) out << "; " << problems_.size() << " items left out";
     out << "\n";
   }
