@@ -425,3 +425,33 @@ TEST_F(ExportTest, TheSiteCarriesTheMagazinesName) {
     EXPECT_NE(std::string::npos, ReadFileBytes(out / "QX0195" / "index.html").find(" · " + name + "</title>"));
   }
 }
+
+// The list of issues: by year with a list of the years, each title page a
+// small picture made by averaging (strokes stay), loaded lazily at its size.
+TEST(ExportIndexTest, IssuesAreGroupedByYearWithSmallTitlePages) {
+  TempDir magazine, work;
+  for (const char* name : {"QX0100", "QX0299", "QX0199"}) {
+    tools::IssueContent issue;
+    tools::PutPageText(issue.titlePage, 10, 5, std::string("Issue ") + name + " ###", 0x0F);
+    WriteBytes(magazine.path() / (std::string(name) + ".003"), tools::BuildIssueFile(issue));
+  }
+  const fs::path out = work.path() / "site";
+  Tool({"export", "-q", magazine.path().string(), out.string()});
+  const std::string index = ReadFileBytes(out / "index.html");
+  const size_t years = index.find("<nav class=\"years\" aria-label=\"Years\"><ul><li><a href=\"#year-1999\">1999</a></li>"
+                                  "<li><a href=\"#year-2000\">2000</a></li></ul></nav>");
+  const size_t first = index.find("<h2 id=\"year-1999\">"), one = index.find("QX0199/index.html"),
+               two = index.find("QX0299/index.html"), second = index.find("<h2 id=\"year-2000\">"),
+               three = index.find("QX0100/index.html");
+  EXPECT_NE(std::string::npos, years) << index;
+  EXPECT_TRUE(years < first && first < one && one < two && two < second && second < three) << index;
+  EXPECT_NE(std::string::npos,
+            index.find("<img class=\"thumbnail\" src=\"QX0199/thumbnail.png\" srcset=\"QX0199/thumbnail.png 1x, "
+                       "QX0199/thumbnail-2x.png 2x\" width=\"240\" height=\"133\" loading=\"lazy\""))
+      << index;
+  const tools::RgbImage small = tools::ReadPng(out / "QX0199" / "thumbnail.png", 240, 133);
+  tools::ReadPng(out / "QX0199" / "thumbnail-2x.png", 480, 267);
+  // White text on black, averaged: greys between the two.
+  const bool grey = std::any_of(small.rgb.begin(), small.rgb.end(), [](uint8_t v) { return v > 40 && v < 200; });
+  EXPECT_TRUE(grey);
+}

@@ -79,6 +79,38 @@ bool WritePng(const IndexedImage& image, PngCompression compression, std::string
 
 }  // namespace
 
+RgbImage Thumbnail(const IndexedImage& image, int width) {
+  const int height = std::max(1, (image.height * width + image.width / 2) / image.width);
+  RgbImage out{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+  // Source pixel x covers [x, x + 1) and thumbnail pixel t covers
+  // [t * w / width, (t + 1) * w / width): in units of 1 / width (and of
+  // 1 / height down), the weights are whole numbers.
+  std::vector<uint64_t> sums(static_cast<size_t>(width) * 3);
+  for (int ty = 0; ty < height; ++ty) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const int64_t top = int64_t{ty} * image.height, bottom = int64_t{ty + 1} * image.height;
+    for (int64_t sy = top / height; sy < image.height && sy * height < bottom; ++sy) {
+      const auto rowWeight =
+          static_cast<uint32_t>(std::min(bottom, (sy + 1) * height) - std::max(top, sy * height));
+      const uint8_t* row = &image.pixels[static_cast<size_t>(sy) * image.width];
+      for (int tx = 0; tx < width; ++tx) {
+        const int64_t left = int64_t{tx} * image.width, right = int64_t{tx + 1} * image.width;
+        for (int64_t sx = left / width; sx < image.width && sx * width < right; ++sx) {
+          const uint64_t weight = uint64_t{rowWeight} * static_cast<uint32_t>(std::min(right, (sx + 1) * width) - std::max(left, sx * width));
+          const machine::Rgb& c = machine::kPalette[row[sx] & 15];
+          sums[tx * 3] += weight * c.r;
+          sums[tx * 3 + 1] += weight * c.g;
+          sums[tx * 3 + 2] += weight * c.b;
+        }
+      }
+    }
+    const uint64_t area = uint64_t{static_cast<uint32_t>(image.width)} * static_cast<uint32_t>(image.height);
+    uint8_t* to = &out.rgb[static_cast<size_t>(ty) * width * 3];
+    for (int i = 0; i < width * 3; ++i) to[i] = static_cast<uint8_t>((sums[i] + area / 2) / area);
+  }
+  return out;
+}
+
 std::string EncodeIndexedPng(const IndexedImage& image, PngCompression compression) {
   std::string out;
   std::vector<uint8_t> packed((static_cast<size_t>(image.width) + 1) / 2);

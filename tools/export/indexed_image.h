@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/png_image.h"
+
 namespace tools {
 
 struct IndexedImage {
@@ -21,6 +23,11 @@ IndexedImage ScaleImage(const IndexedImage& image, int factor);
 // Rows repeated (nearest row, never blended, so the 16 colours stay) to make
 // the picture numerator/denominator times as tall.
 IndexedImage StretchRows(const IndexedImage& image, int numerator, int denominator);
+
+// A smaller picture of width pixels (the height kept in proportion), each
+// pixel the average colour of the area it covers, so that thin strokes stay
+// visible; RGB, three bytes a pixel.
+RgbImage Thumbnail(const IndexedImage& image, int width);
 
 // How hard a PNG is compressed: Fast finds runs of one colour only; Small
 // also finds repeats (the same glyphs again), for the pictures published

@@ -190,6 +190,8 @@ class MagazineExport {
 // screen at 4:3, so their pixels were taller than wide by these factors.
 constexpr int kGraphicsStretch[] = {9, 8};
 constexpr int kTextStretch[] = {27, 20};
+// The width of an issue's title page in the list of issues, in CSS pixels.
+constexpr int kThumbnailWidth = 240;
 
 IndexedImage MagazineExport::Shaped(const IndexedImage& image, int numerator, int denominator) const {
   IndexedImage out = ScaleImage(image, options_.scale);
@@ -347,6 +349,8 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
   issue.indexForm = form == &content::kLargeIndex ? "large" : "small";
   fs::create_directories(temp_ / issue.folder);
   issue.titlePage.cells = titlePage;
+  const int order = IssueOrder(files.issue);
+  issue.year = order < 0 ? 0 : order / 100;
   issue.endPage.cells = endPage;
   for (int a = 1; a <= index.articleCount; ++a) {
     const std::string& title = index.titles[a - 1];
@@ -407,6 +411,19 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
     }
   }
   AddPageJobs(issue, files, issue.endPage, size - kPage, "end", SauceTitle(files.label + " end page", 1, 1));
+  issue.thumbnail = issue.folder + "/thumbnail.png";
+  issue.thumbnail2x = issue.folder + "/thumbnail-2x.png";
+  jobs_.push_back({issueNumber, name,
+                   [this, &issue] {
+                     const IndexedImage page = Shaped(TextModeImage(issue.titlePage.cells), kTextStretch[0], kTextStretch[1]);
+                     const RgbImage small = Thumbnail(page, kThumbnailWidth);
+                     WriteOutput(temp_ / issue.thumbnail, EncodePng(small));
+                     WriteOutput(temp_ / issue.thumbnail2x, EncodePng(Thumbnail(page, 2 * kThumbnailWidth)));
+                     issue.thumbnailWidth = small.width;
+                     issue.thumbnailHeight = small.height;
+                   },
+                   [&issue] { issue.thumbnail = issue.thumbnail2x = ""; },
+                   {}});
 
   if (files.module.empty()) return;
   issue.moduleFile.name = machine::Cp437ToUtf8(files.module);

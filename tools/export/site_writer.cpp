@@ -163,13 +163,40 @@ std::string IssuePageHtml(const ExportedMagazine& magazine, const ExportedIssue&
 // collection the magazine's own.
 std::string IndexHtml(const ExportedMagazine& magazine) {
   const std::string from = magazine.folder.empty() ? "index.html" : magazine.folder + "/index.html";
-  std::string body = "<h1>" + HtmlEscape(magazine.title) + "</h1>\n<ol class=\"issues\">\n";
+  std::string body = "<h1>" + HtmlEscape(magazine.title) + "</h1>\n";
+  // By year, with a list of the years to jump to; issues whose name tells
+  // no year come last.
+  std::vector<std::pair<int, std::vector<const ExportedIssue*>>> years;
   for (const ExportedIssue& issue : magazine.issues) {
-    body += "<li><a href=\"" + HtmlEscape(RelativeLink(from, issue.folder + "/index.html")) + "\">" +
-            Image(from, issue.titlePage.textImage, "Title page of " + IssueTitle(issue), "page") + "<span class=\"label\">" +
-            HtmlEscape(IssueTitle(issue)) + "</span></a></li>\n";
+    if (years.empty() || years.back().first != issue.year) years.push_back({issue.year, {}});
+    years.back().second.push_back(&issue);
   }
-  body += "</ol>\n";
+  const auto yearName = [](int year) { return year == 0 ? std::string("Other issues") : std::to_string(year); };
+  const auto yearId = [](int year) { return year == 0 ? std::string("other") : "year-" + std::to_string(year); };
+  if (years.size() > 1) {
+    body += "<nav class=\"years\" aria-label=\"Years\"><ul>";
+    for (const auto& [year, issues] : years)
+      body += "<li><a href=\"#" + yearId(year) + "\">" + yearName(year) + "</a></li>";
+    body += "</ul></nav>\n";
+  }
+  for (const auto& [year, issues] : years) {
+    body += "<section aria-labelledby=\"" + yearId(year) + "\"><h2 id=\"" + yearId(year) + "\">" + yearName(year) +
+            "</h2>\n<ol class=\"issues\">\n";
+    for (const ExportedIssue* issue : issues) {
+      const std::string alt = "Title page of " + IssueTitle(*issue);
+      const std::string picture =
+          issue->thumbnail.empty()
+              ? Image(from, issue->titlePage.textImage, alt, "page")
+              : "<img class=\"thumbnail\" src=\"" + HtmlEscape(RelativeLink(from, issue->thumbnail)) + "\" srcset=\"" +
+                    HtmlEscape(RelativeLink(from, issue->thumbnail)) + " 1x, " +
+                    HtmlEscape(RelativeLink(from, issue->thumbnail2x)) + " 2x\" width=\"" +
+                    std::to_string(issue->thumbnailWidth) + "\" height=\"" + std::to_string(issue->thumbnailHeight) +
+                    "\" loading=\"lazy\" alt=\"" + HtmlEscape(alt) + "\">";
+      body += "<li><a href=\"" + HtmlEscape(RelativeLink(from, issue->folder + "/index.html")) + "\">" + picture +
+              "<span class=\"label\">" + HtmlEscape(IssueTitle(*issue)) + "</span></a></li>\n";
+    }
+    body += "</ol>\n</section>\n";
+  }
   const std::string files = Join({FileLink(from, magazine.picture, "background picture"),
                                   FileLink(from, magazine.glyphSheet, "headline glyph sheet")},
                                  " · ");
