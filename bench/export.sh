@@ -4,7 +4,8 @@
 # exported by torvex-tool export (both picture forms, text, ANSI and .bin of
 # each page), against ansilove converting the same pages as .bin files
 # (-t bin -c 80 -b 9, one run of the program for each file, as it takes one).
-# One run of each; reports pages per second and the ratio (target: at least 5).
+# One run of each; reports pages per second and the ratio (target: at least 5),
+# and the bytes of the text-screen PNGs against ansilove's (target: at most 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -64,4 +65,12 @@ print(f"torvex-tool export: {ours[0]:7.2f} s wall {pages / ours[0]:8.1f} pages/s
 print(f"ansilove -t bin:    {theirs[0]:7.2f} s wall {pages / theirs[0]:8.1f} pages/s   {theirs[1]:6.2f} s CPU  (one PNG)")
 print(f"ratio (pages/s, export / ansilove): {theirs[0] / ours[0]:.2f} by wall-clock time, "
       f"{theirs[1] / ours[1]:.2f} by CPU time  (target: at least 5)")
+
+def png_bytes(folder, suffix):
+    return sum(os.path.getsize(os.path.join(root, name)) for root, _, names in os.walk(folder)
+               for name in names if name.endswith(suffix))
+ours_png = png_bytes(os.path.join(work, "export"), "-textmode.png")
+theirs_png = png_bytes(os.path.join(work, "ansilove"), ".png")
+print(f"text-screen PNGs: export {ours_png / pages / 1024:.1f} KiB a page, ansilove {theirs_png / pages / 1024:.1f} KiB; "
+      f"ratio {ours_png / theirs_png:.2f}  (target: at most 1.0)")
 PY

@@ -15,6 +15,7 @@ packages=(
   clang dpkg-dev file lintian groff-base appstream desktop-file-utils
   libsndfile1-dev ansilove
   chromium nodejs
+  libre2-dev ripgrep
 )
 
 missing=()

@@ -73,7 +73,7 @@ constexpr Command kCommands[] = {
      "      The program's icon, a PNG of the given size (16 to 1024, default 256)\n"
      "      or the scalable SVG.\n"},
     {"export", ExportCommand,
-     "  export [-q] [--force] [--scale N] [--aspect] [--music-format flac|ogg]\n"
+     "  export [-q] [--force] [--title NAME] [--scale N] [--aspect] [--music-format flac|ogg]\n"
      "         [--music-length SEC] MAGAZINE OUTDIR\n"
      "      Every issue of the magazine (a folder, its TORVEX.EXE or an archive) into\n"
      "      OUTDIR/QXnnyy/: each page as the reader shows it in the article window and\n"
@@ -83,12 +83,14 @@ constexpr Command kCommands[] = {
      "      (or for SEC seconds) to FLAC or Ogg Vorbis beside the module; issue.json; the\n"
      "      picture and the glyph sheet; and a web site to read and search it all,\n"
      "      OUTDIR/index.html. A damaged item is named and left out (exit 1).\n"
-     "      OUTDIR must not exist unless --force; it appears only when complete.\n"},
+     "      OUTDIR must not exist unless --force; it appears only when complete.\n"
+     "      MAGAZINE may be a folder of magazines (folders and archives): one site, one\n"
+     "      search. --title names the magazine (or the collection).\n"},
     {"find", FindCommand,
      "  find [--regex] [--color auto|always|never] [--] PATTERN MAGAZINE\n"
      "      Searches the text of every page of every issue of MAGAZINE (as for export), ignoring\n"
      "      case; prints QXnnyy, the article (or title page, end page), page and line of each\n"
-     "      matching line. Exit code 0 found, 1 nothing found, 2 an error.\n"},
+     "      matching line. --regex: RE2's syntax. Exit code 0 found, 1 nothing found, 2 an error.\n"},
     {"web", WebCommand,
      "  web [--reader DIR] MAGAZINE OUTDIR\n"
      "      A static web site: the web reader from DIR (default build-web), its page, and\n"

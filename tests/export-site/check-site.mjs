@@ -1,6 +1,7 @@
 // Opens an exported site in headless Chromium and checks it as a reader would
 // see it: every page reached by its links loads with all its images and no
-// console error, every linked file exists, and the search box finds a line.
+// console error, every linked file exists, the list of issues and a page of
+// text suit a desktop and a phone, and the search box finds a line.
 //
 // node check-site.mjs SITE_DIR QUERY EXPECTED_URL [--screenshot PAGE OUT.png]
 //   QUERY: a phrase to type into the search box on the front page;
@@ -168,6 +169,25 @@ try {
     }
   }
   console.log(`${seen.size} pages, ${images} images checked`);
+
+  // On a desktop and on a phone: the issues' title pages load lazily at a
+  // size given in advance, and a page of text fits the width of the screen.
+  const textPage = [...seen].find((path) => /\/a\d\d-p\d\d\.html$/.test(path));
+  for (const [width, height, mobile] of [[1280, 800, false], [390, 844, true]]) {
+    await page("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: mobile ? 3 : 1, mobile });
+    await open(httpBase + "index.html");
+    const thumbnails = await evaluate(`Array.from(document.querySelectorAll("img.thumbnail"))
+      .map((i) => i.loading === "lazy" && i.getAttribute("width") > 0 && i.getAttribute("height") > 0)`);
+    if (thumbnails.length === 0 || thumbnails.includes(false)) fail(`index.html at ${width}x${height}: title pages not lazy with sizes`);
+    for (const path of ["index.html", textPage]) {
+      await open(httpBase + path);
+      const wide = await evaluate(`Math.max(...[document.documentElement, ...document.querySelectorAll("pre")]
+        .map((e) => e.scrollWidth - e.clientWidth))`);
+      if (wide > 0) fail(`${path} at ${width}x${height}: scrolls ${wide} px sideways`);
+    }
+    console.log(`${width}x${height}: ${thumbnails.length} title pages and ${textPage} checked`);
+  }
+  await page("Emulation.setDeviceMetricsOverride", { width: 900, height: 1000, deviceScaleFactor: 1, mobile: false });
 
   // The search box on the front page, typed into and submitted, served and from disk.
   for (const base of [httpBase, pathToFileURL(site + sep).href]) {

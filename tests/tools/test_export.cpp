@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/png_image.h"
+#include "export/search_text.h"
 #include "export/text_forms.h"
 #include "formats/dmf_writer.h"
 #include "formats/glyph_sheet.h"
@@ -23,6 +24,7 @@
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
 #include "machine/vga.h"
+#include "support/archive_writer.h"
 #include "support/test_support.h"
 #include "tool_test.h"
 
@@ -212,6 +214,40 @@ TEST_F(ExportTest, DamagedItemsAreNamedAndTheRestExported) {
     EXPECT_TRUE(fs::exists(out / "QX0295" / "a03-p01.png")) << c.file;
     EXPECT_TRUE(fs::exists(out / "QX0295" / "issue.json")) << c.file;
   }
+}
+
+// A file name is shown as the DOS program showed it, in code page 437: the
+// site's data stay UTF-8 and its links lead to the files written.
+TEST_F(ExportTest, NamesThatAreNotUtf8AreReadAsCodePage437) {
+  for (const char* ext : {".003", ".002"}) fs::rename(magazine_.path() / ("QX0195" + std::string(ext)), magazine_.path() / ("\x81X0195" + std::string(ext)));
+  const fs::path out = work_.path() / "site";
+  const auto run = Export(magazine_.path(), out);
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  const std::string json = ReadFileBytes(out / "\xC3\xBCX0195" / "issue.json");
+  const std::string search = ReadFileBytes(out / "search-index.js");
+  std::u32string decoded;
+  EXPECT_TRUE(tools::FromUtf8(json, decoded));
+  EXPECT_TRUE(tools::FromUtf8(search, decoded));
+  EXPECT_NE(std::string::npos, json.find("\"name\": \"\xC3\xBCX0195.003\"")) << json.substr(0, 200);
+  EXPECT_NE(std::string::npos, json.find("\"name\": \"\xC3\xBCX0195.002\"")) << json;
+  EXPECT_TRUE(fs::exists(out / "\xC3\xBCX0195" / "\xC3\xBCX0195.002"));
+  EXPECT_NE(std::string::npos, search.find("\"issue\":\"\xC3\xBCX0195\"")) << search.substr(0, 200);
+  const auto found = Tool({"find", "TITLE PAGE 1", magazine_.path().string()});
+  EXPECT_EQ(0u, found.out.find("\xC3\xBCX0195  title page")) << found.out;
+}
+
+// Every issue file is exported, past the reader's catalogue of 400.
+TEST(ExportManyTest, EveryIssueIsExported) {
+  TempDir magazine, work;
+  tools::IssueContent issue;
+  const std::string bytes = tools::BuildIssueFile(issue);
+  for (int year = 80; year <= 84; ++year) {
+    for (int number = 10; number <= 90; ++number) magazine.Write("QX" + std::to_string(number * 100 + year) + ".003", bytes);
+  }
+  const fs::path out = work.path() / "site";
+  const auto run = Tool({"export", magazine.path().string(), out.string()});
+  EXPECT_EQ(out.string() + ": 405 issues, 810 pages, 0 music files; 2 items left out\n", run.out) << run.err;
+  EXPECT_TRUE(fs::exists(out / "QX9084" / "end.txt"));
 }
 
 TEST_F(ExportTest, AnExistingOutputIsReplacedOnlyWithForce) {
@@ -432,3 +468,91 @@ TEST(ExportTextTest, AnsiCarriesTheColours) {
 }
 
 }  // namespace
+
+// A folder of magazines, folders and archives mixed, is one site: a first
+// page listing them, each magazine's issues in its folder, one search over
+// all of them; find searches them all.
+TEST(CollectionTest, AFolderOfMagazinesIsOneSiteWithOneSearch) {
+  TempDir collection, work, cache;
+  const char* oldCache = std::getenv("XDG_CACHE_HOME");
+  const std::string keptCache = oldCache ? oldCache : "";
+  setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  const auto issueWith = [](const std::string& text) {
+    tools::IssueContent issue;
+    tools::PutPageText(issue.titlePage, 0, 0, text, 0x07);
+    return tools::BuildIssueFile(issue);
+  };
+  fs::create_directory(collection.path() / "Alpha");
+  WriteBytes(collection.path() / "Alpha" / "QX0126.003", issueWith("needle in alpha"));
+  std::vector<uint8_t> picture(720 * 720, 1);
+  ASSERT_TRUE(testing_support::WriteArchive(
+      collection.path() / "beta mag.zip", testing_support::ArchiveFormat::Zip,
+      {{"BETA/TORVEX.EXE", tools::BuildProgramFile(tools::EncodePcx(picture, 720, 720))},
+       {"BETA/QX0226.003", issueWith("needle in beta")}}));
+  WriteBytes(collection.path() / "README.txt", "not a magazine");
+
+  const fs::path out = work.path() / "site";
+  const auto run = Tool({"export", "--title", "Two <magazines>", collection.path().string(), out.string()});
+  const auto found = Tool({"find", "needle", collection.path().string()});
+  if (oldCache) setenv("XDG_CACHE_HOME", keptCache.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
+
+  EXPECT_EQ(0u, run.out.find(out.string() + ": 2 magazines, 2 issues, 4 pages, 0 music files")) << run.out << run.err;
+  const std::string top = ReadFileBytes(out / "index.html");
+  EXPECT_NE(std::string::npos, top.find("<title>Two &lt;magazines&gt;</title>")) << top;
+  EXPECT_NE(std::string::npos, top.find("href=\"Alpha/index.html\"")) << top;
+  EXPECT_NE(std::string::npos, top.find("href=\"beta-mag.zip/index.html\"")) << top;
+  EXPECT_NE(std::string::npos, ReadFileBytes(out / "beta-mag.zip" / "index.html").find("<h1>beta mag.zip</h1>"));
+  EXPECT_TRUE(fs::exists(out / "Alpha" / "QX0126" / "title.html"));
+  EXPECT_TRUE(fs::exists(out / "beta-mag.zip" / "picture.png"));
+  const std::string search = ReadFileBytes(out / "search-index.js");
+  EXPECT_NE(std::string::npos, search.find("\"issue\":\"Alpha  QX0126\"")) << search.substr(0, 300);
+  EXPECT_NE(std::string::npos, search.find("\"url\":\"beta-mag.zip/QX0226/title.html\"")) << search;
+  EXPECT_FALSE(fs::exists(out / "Alpha" / "search.html"));
+
+  EXPECT_EQ(0, found.exitCode) << found.err;
+  EXPECT_EQ(
+      "Alpha  QX0126  title page  page 1  line 1: needle in alpha\n"
+      "beta mag.zip  QX0226  title page  page 1  line 1: needle in beta\n",
+      found.out);
+}
+
+// --title names a magazine's site; else its folder's name does.
+TEST_F(ExportTest, TheSiteCarriesTheMagazinesName) {
+  for (const auto& [options, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, magazine_.path().filename().string()}, {{"--title", "Bagbiter"}, "Bagbiter"}}) {
+    const fs::path out = work_.path() / name;
+    ASSERT_EQ(0, Export(magazine_.path(), out, options).exitCode);
+    EXPECT_NE(std::string::npos, ReadFileBytes(out / "index.html").find("<title>" + name + "</title>")) << name;
+    EXPECT_NE(std::string::npos, ReadFileBytes(out / "QX0195" / "index.html").find(" · " + name + "</title>"));
+  }
+}
+
+// The list of issues: by year with a list of the years, each title page a
+// small picture made by averaging (strokes stay), loaded lazily at its size.
+TEST(ExportIndexTest, IssuesAreGroupedByYearWithSmallTitlePages) {
+  TempDir magazine, work;
+  for (const char* name : {"QX0100", "QX0299", "QX0199"}) {
+    tools::IssueContent issue;
+    tools::PutPageText(issue.titlePage, 10, 5, std::string("Issue ") + name + " ###", 0x0F);
+    WriteBytes(magazine.path() / (std::string(name) + ".003"), tools::BuildIssueFile(issue));
+  }
+  const fs::path out = work.path() / "site";
+  Tool({"export", "-q", magazine.path().string(), out.string()});
+  const std::string index = ReadFileBytes(out / "index.html");
+  const size_t years = index.find("<nav class=\"years\" aria-label=\"Years\"><ul><li><a href=\"#year-1999\">1999</a></li>"
+                                  "<li><a href=\"#year-2000\">2000</a></li></ul></nav>");
+  const size_t first = index.find("<h2 id=\"year-1999\">"), one = index.find("QX0199/index.html"),
+               two = index.find("QX0299/index.html"), second = index.find("<h2 id=\"year-2000\">"),
+               three = index.find("QX0100/index.html");
+  EXPECT_NE(std::string::npos, years) << index;
+  EXPECT_TRUE(years < first && first < one && one < two && two < second && second < three) << index;
+  EXPECT_NE(std::string::npos,
+            index.find("<img class=\"thumbnail\" src=\"QX0199/thumbnail.png\" srcset=\"QX0199/thumbnail.png 1x, "
+                       "QX0199/thumbnail-2x.png 2x\" width=\"240\" height=\"133\" loading=\"lazy\""))
+      << index;
+  const tools::RgbImage small = tools::ReadPng(out / "QX0199" / "thumbnail.png", 240, 133);
+  tools::ReadPng(out / "QX0199" / "thumbnail-2x.png", 480, 267);
+  // White text on black, averaged: greys between the two.
+  const bool grey = std::any_of(small.rgb.begin(), small.rgb.end(), [](uint8_t v) { return v > 40 && v < 200; });
+  EXPECT_TRUE(grey);
+}

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <iostream>
 
 #include "formats/issue_writer.h"
+#include "machine/vga.h"
 #include "support/test_support.h"
 #include "tool_test.h"
 
@@ -124,6 +129,113 @@ TEST(FindTest, ErrorsExitTwoAndTheOtherIssuesAreStillSearched) {
     EXPECT_EQ("", result.out) << r.message;
     EXPECT_NE(std::string::npos, result.err.find(r.message)) << result.err;
   }
+}
+
+// A pattern that backtracking engines take exponential time or stack depth
+// over ends at once, or is refused; the syntax is RE2's.
+TEST(FindTest, RegularExpressionsTakeLinearTime) {
+  TempDir dir;
+  tools::IssueContent issue;
+  tools::PutPageText(issue.titlePage, 0, 0, std::string(60, 'a') + "!", 0x07);
+  std::string cp437;
+  ASSERT_TRUE(machine::Utf8ToCp437("Über ÆSOP", cp437));
+  tools::PutPageText(issue.titlePage, 0, 1, cp437, 0x07);
+  dir.Write("QX0126.003", tools::BuildIssueFile(issue));
+  const std::string mag = dir.path().string();
+  std::string nested;
+  for (int i = 0; i < 8000; ++i) nested += '(';
+  nested += 'a';
+  for (int i = 0; i < 8000; ++i) nested += ')';
+
+  struct Case {
+    std::string pattern;
+    std::string magazine;
+    int exitCode;
+    std::string out;  // a part of standard output, or of standard error for exit 2
+  } cases[] = {
+      {"(a+)+$", mag, 1, ""},
+      {"(a|aa)+!", mag, 0, "line 1: aaaa"},
+      {"(\\w+\\s?)+$", DemoMagazine().path().string(), 0, "QX0226  end page"},
+      // Case folds over Unicode, the text as the DOS program showed it.
+      {"^über\\s+æ", mag, 0, "line 2: Über ÆSOP"},
+      {"\\p{Lu}{3}", mag, 0, "line 2"},
+      // 8,000 nested groups, without a stack to overflow; a longer pattern is refused.
+      {nested, mag, 0, "line 1: aaaa"},
+      {"(" + nested + ")+" + nested, mag, 2, "32005 bytes long; at most 16384 are taken"},
+      {"(unclosed", mag, 2, "not a valid regular expression: missing ): (unclosed"},
+      {"a{2,1001}", mag, 2, "invalid repetition size: {2,1001}"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Find({"--regex"}, c.pattern, c.magazine);
+    const std::string shown = c.pattern.substr(0, 40);
+    EXPECT_EQ(c.exitCode, run.exitCode) << shown << run.err;
+    EXPECT_NE(std::string::npos, (c.exitCode == 2 ? run.err : run.out).find(c.out)) << shown << run.out << run.err;
+  }
+}
+
+// Runs find and export over the magazine of huge files with far less memory
+// than either file; 0 when both did what they should.
+int SearchAndExportInLittleMemory(const std::string& mag, const std::string& out) {
+#if !defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' shadow memory needs more address space than this.
+  const rlimit limit{512u << 20, 512u << 20};
+  setrlimit(RLIMIT_AS, &limit);
+#endif
+  const auto found = Find({}, "needle", mag);
+  const auto exported = Tool({"export", "--quiet", mag, out});
+  const bool right =
+      found.exitCode == 2 && found.out == "QX0126  title page  page 1  line 1: needle\n" &&
+      found.err == "torvex-tool find: " + mag +
+                       "/QX0326.003: not an issue file (its size, 2147483648 bytes, fits no index form)\n" &&
+      exported.exitCode == 1 &&
+      exported.err.find("QX0326.003: 2147483648 bytes fit neither index form") != std::string::npos &&
+      std::filesystem::exists(out + "/QX0426/end.txt") && std::filesystem::exists(out + "/QX0126/title.png");
+  if (!right) std::cerr << found.exitCode << found.out << found.err << exported.exitCode << exported.err;
+  std::cerr.flush();
+  return right ? 0 : 1;
+}
+
+// Issue files are looked at by size before anything is read: one that fits
+// no index form is named and skipped, one that does is read for its index
+// and pages only, so that neither costs the file's size in memory.
+TEST(FindTest, HugeIssueFilesCostOnlyTheirIndexAndPages) {
+  TempDir dir;
+  tools::IssueContent issue;
+  tools::PutPageText(issue.titlePage, 0, 0, "needle", 0x07);
+  dir.Write("QX0126.003", tools::BuildIssueFile(issue));
+  // Sparse files, as an archive's sparse members are unpacked: 2 GiB, which
+  // fits no index form, and a large index with 536,871 pages behind it.
+  const auto sparse = [&](const std::string& name, off_t size) {
+    std::filesystem::resize_file(dir.Write(name, ""), static_cast<uintmax_t>(size));
+  };
+  sparse("QX0326.003", off_t{1} << 31);
+  sparse("QX0426.003", 3601 + off_t{4000} * 536871);
+  const std::string mag = dir.path().string();
+  const std::string out = (dir.path() / "site").string();
+
+  EXPECT_EXIT(_exit(SearchAndExportInLittleMemory(mag, out)), testing::ExitedWithCode(0), "");
+}
+
+// Every issue file is searched, past the reader's catalogue of 400, ordered
+// by year (from 80 in the 1900s) and then by number.
+TEST(FindTest, EveryIssueIsSearchedByYearThenNumber) {
+  TempDir dir;
+  std::vector<std::string> expected;
+  for (const char* year : {"80", "99", "00", "26", "79"}) {
+    for (int number = 1; number <= 90; ++number) {
+      const std::string name = std::string(number < 10 ? "QX0" : "QX") + std::to_string(number) + year;
+      tools::IssueContent issue;
+      tools::PutPageText(issue.titlePage, 0, 0, "needle in " + name, 0x07);
+      expected.push_back(name + "  title page  page 1  line 1: needle in " + name + "\n");
+      // By name, QX0180 would come right before QX0199.
+      dir.Write(name + ".003", tools::BuildIssueFile(issue));
+    }
+  }
+  const auto run = Find({}, "needle", dir.path().string());
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  std::string all;
+  for (const std::string& line : expected) all += line;
+  EXPECT_EQ(all, run.out);
 }
 
 }  // namespace

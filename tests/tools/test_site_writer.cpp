@@ -64,7 +64,7 @@ TEST(SiteWriterTest, EscapesTheMagazinesTextOnEveryPage) {
   page.textImage = "QX0126/a01-p01-textmode.png";
   page.text = "QX0126/a01-p01.txt";
   TempDir dir;
-  tools::WriteSite(magazine, dir.path());
+  tools::WriteSite({magazine}, "Torvex", dir.path());
 
   const std::string articlePage = ReadFileBytes(dir.path() / "QX0126/a01-p01.html");
   EXPECT_NE(std::string::npos, articlePage.find("if a &lt; b &amp;&amp; c &gt; d then &quot;yes&quot;"));

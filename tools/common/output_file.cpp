@@ -66,6 +66,32 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
   }
 }
 
+void WriteStagedFile(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw SystemError("create", path, errno);
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      close(fd);
+      throw SystemError("write", path, err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  // A full disk may show only when the data leave the cache.
+  if (close(fd) != 0) throw SystemError("write", path, errno);
+}
+
+void SyncFileSystem(const std::filesystem::path& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw SystemError("open", dir, errno);
+  const int result = syncfs(fd);
+  const int err = errno;
+  close(fd);
+  if (result != 0) throw SystemError("write", dir, err);
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {

@@ -33,13 +33,14 @@ double SecondsOption(const Arguments& a, const std::string& name) {
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect"}, {"--scale", "--music-format", "--music-length"});
+  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect"}, {"--scale", "--music-format", "--music-length", "--title"});
   Expect(a, 2,
-         "export [-q] [--force] [--scale N] [--aspect] [--music-format flac|ogg] [--music-length SEC] MAGAZINE "
-         "OUTDIR");
+         "export [-q] [--force] [--title NAME] [--scale N] [--aspect] [--music-format flac|ogg] [--music-length SEC] "
+         "MAGAZINE OUTDIR");
   ExportOptions options;
   options.magazine = a.operands[0];
   options.outdir = a.operands[1];
+  if (a.Has("--title")) options.title = a.options.at("--title");
   options.scale = IntOption(a, "--scale", 1);
   if (options.scale < 1 || options.scale > kMaxScale) {
     throw UsageError("--scale takes 1 to " + std::to_string(kMaxScale));

@@ -42,6 +42,7 @@ struct SourceFile {
 struct ExportedIssue {
   std::string folder;     // "QX0126": the issue's folder under the output folder
   std::string label;      // "01/26"
+  int year = 0;           // 1980 to 2079 from the file's name; 0 when it does not tell
   SourceFile issueFile;   // the .003 issue file
   std::string indexForm;  // "large" (100 entries) or "small" (15 entries)
   ExportedPage titlePage;
@@ -53,10 +54,16 @@ struct ExportedIssue {
   std::string musicType;    // its MIME type: "audio/flac" or "audio/ogg"
   std::string module;       // the original module, copied
   std::string json;         // issue.json
+  // The title page on the text screen made small for the list of issues, at
+  // the size shown and twice that, with the size shown.
+  std::string thumbnail, thumbnail2x;
+  int thumbnailWidth = 0, thumbnailHeight = 0;
 };
 
 struct ExportedMagazine {
-  std::vector<ExportedIssue> issues;  // in the catalogue's order
+  std::string title;                  // its name on the site
+  std::string folder;                 // its folder in a collection's site; empty for a site of one magazine
+  std::vector<ExportedIssue> issues;  // by year, then number
   std::string picture;                // the 720x720 background picture
   std::string glyphSheet;             // the headline font's glyph sheet
 };

@@ -45,7 +45,7 @@ void AppendToString(png_structp png, png_bytep data, png_size_t length) {
 void NoFlush(png_structp) {}
 
 // Writes the PNG into out; false when libpng reports an error.
-bool WritePng(const IndexedImage& image, std::string& out, std::vector<uint8_t>& packed) {
+bool WritePng(const IndexedImage& image, PngCompression compression, std::string& out, std::vector<uint8_t>& packed) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -59,11 +59,12 @@ bool WritePng(const IndexedImage& image, std::string& out, std::vector<uint8_t>&
   png_color palette[16];
   for (int i = 0; i < 16; ++i) palette[i] = {machine::kPalette[i].r, machine::kPalette[i].g, machine::kPalette[i].b};
   png_set_PLTE(png, info, palette, 16);
-  // Palette pictures gain nothing from row filters; run-length matching is
-  // quick and suits pictures of flat colour and repeated glyphs.
+  // zlib's level 6 equals the bytes of other ANSI art converters' pictures
+  // of a text screen; 1 with runs only is quick for flat colour.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_compression_strategy(png, Z_RLE);
+  const bool small = compression == PngCompression::Small;
+  png_set_compression_level(png, small ? 6 : Z_BEST_SPEED);
+  png_set_compression_strategy(png, small ? Z_DEFAULT_STRATEGY : Z_RLE);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
     const uint8_t* row = &image.pixels[static_cast<size_t>(y) * image.width];
@@ -79,10 +80,42 @@ bool WritePng(const IndexedImage& image, std::string& out, std::vector<uint8_t>&
 
 }  // namespace
 
-std::string EncodeIndexedPng(const IndexedImage& image) {
+RgbImage Thumbnail(const IndexedImage& image, int width) {
+  const int height = std::max(1, (image.height * width + image.width / 2) / image.width);
+  RgbImage out{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+  // Source pixel x covers [x, x + 1) and thumbnail pixel t covers
+  // [t * w / width, (t + 1) * w / width): in units of 1 / width (and of
+  // 1 / height down), the weights are whole numbers.
+  std::vector<uint64_t> sums(static_cast<size_t>(width) * 3);
+  for (int ty = 0; ty < height; ++ty) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const int64_t top = int64_t{ty} * image.height, bottom = int64_t{ty + 1} * image.height;
+    for (int64_t sy = top / height; sy < image.height && sy * height < bottom; ++sy) {
+      const auto rowWeight =
+          static_cast<uint32_t>(std::min(bottom, (sy + 1) * height) - std::max(top, sy * height));
+      const uint8_t* row = &image.pixels[static_cast<size_t>(sy) * image.width];
+      for (int tx = 0; tx < width; ++tx) {
+        const int64_t left = int64_t{tx} * image.width, right = int64_t{tx + 1} * image.width;
+        for (int64_t sx = left / width; sx < image.width && sx * width < right; ++sx) {
+          const uint64_t weight = uint64_t{rowWeight} * static_cast<uint32_t>(std::min(right, (sx + 1) * width) - std::max(left, sx * width));
+          const machine::Rgb& c = machine::kPalette[row[sx] & 15];
+          sums[tx * 3] += weight * c.r;
+          sums[tx * 3 + 1] += weight * c.g;
+          sums[tx * 3 + 2] += weight * c.b;
+        }
+      }
+    }
+    const uint64_t area = uint64_t{static_cast<uint32_t>(image.width)} * static_cast<uint32_t>(image.height);
+    uint8_t* to = &out.rgb[static_cast<size_t>(ty) * width * 3];
+    for (int i = 0; i < width * 3; ++i) to[i] = static_cast<uint8_t>((sums[i] + area / 2) / area);
+  }
+  return out;
+}
+
+std::string EncodeIndexedPng(const IndexedImage& image, PngCompression compression) {
   std::string out;
   std::vector<uint8_t> packed((static_cast<size_t>(image.width) + 1) / 2);
-  if (!WritePng(image, out, packed)) throw std::runtime_error("cannot encode PNG");
+  if (!WritePng(image, compression, out, packed)) throw std::runtime_error("cannot encode PNG");
   return out;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/png_image.h"
+
 namespace tools {
 
 struct IndexedImage {
@@ -23,7 +25,18 @@ IndexedImage ScaleImage(const IndexedImage& image, int factor);
 // the picture numerator/denominator times as tall.
 IndexedImage StretchRows(const IndexedImage& image, int numerator, int denominator);
 
-// A 4-bit palette PNG in the standard palette, compressed for speed.
-std::string EncodeIndexedPng(const IndexedImage& image);
+// A smaller picture of width pixels (the height kept in proportion), each
+// pixel the average colour of the area it covers, so that thin strokes stay
+// visible; RGB, three bytes a pixel.
+RgbImage Thumbnail(const IndexedImage& image, int width);
+
+// How hard a PNG is compressed: Fast finds runs of one colour only; Small
+// also finds repeats (the same glyphs again), for the pictures published
+// most, at about twice the time.
+enum class PngCompression { Fast, Small };
+
+// A 4-bit palette PNG in the standard palette. Rows are not filtered: a
+// filter's differences of colour indices only hide the repeats.
+std::string EncodeIndexedPng(const IndexedImage& image, PngCompression compression = PngCompression::Fast);
 
 }  // namespace tools

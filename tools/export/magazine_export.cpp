@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "export/magazine_export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,14 +16,20 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "common/output_file.h"
 #include "content/headline_font.h"
 #include "display/picture.h"
 #include "export/export_model.h"
 #include "export/issue_json.h"
+#include "export/issue_list.h"
+#include "export/issue_reading.h"
+#include "export/magazine_collection.h"
+#include "library/magazine_archive.h"
 #include "export/magazine_files.h"
 #include "export/output_folder.h"
 #include "export/reader_views.h"
@@ -53,6 +60,35 @@ void WriteOutput(const fs::path& path, std::string_view bytes) {
 
 // A file of the magazine: never through a link, only a plain file.
 std::string ReadInput(const fs::path& path) { return ReadMagazineFile(path); }
+
+// A sparse copy of an issue file for the reader's renderer: the file's
+// size, its index, and the pages put into it.
+class StagedIssue {
+ public:
+  StagedIssue(const fs::path& path, uint32_t size, const std::string& index) : path_(path) {
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0 || ftruncate(fd_, size) != 0) Fail();
+    Write(0, index.data(), index.size());
+  }
+  ~StagedIssue() {
+    if (fd_ >= 0) close(fd_);
+  }
+  StagedIssue(const StagedIssue&) = delete;
+  StagedIssue& operator=(const StagedIssue&) = delete;
+
+  void Put(uint64_t offset, const content::TextPage& page) { Write(offset, page.data(), page.size()); }
+
+ private:
+  void Write(uint64_t offset, const void* bytes, size_t count) {
+    if (pwrite(fd_, bytes, count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count)) Fail();
+  }
+  [[noreturn]] void Fail() const {
+    throw OutputError("cannot write " + path_.string() + ": " + std::strerror(errno ? errno : ENOSPC));
+  }
+
+  fs::path path_;
+  int fd_ = -1;
+};
 
 // The file's modification day as CCYYMMDD (UTC), the date its pages carry.
 std::string FileDate(const fs::path& path) {
@@ -128,14 +164,19 @@ class MagazineExport {
   void RunJobs();
   void Finish();
   IndexedImage Shaped(const IndexedImage& image, int numerator, int denominator) const;
-  void Problem(const std::string& file, const std::string& what) { problems_.push_back(file + ": " + what); }
+  void Problem(const std::string& file, const std::string& what) { problems_.push_back(problemPrefix_ + file + ": " + what); }
+  void AddMagazine(const MagazineSource& source, bool collection, std::vector<std::string>& folders);
 
   const ExportOptions& options_;
   std::ostream& err_;
   MagazineFiles files_;
   std::unique_ptr<OutputFolder> output_;
   fs::path temp_, stage_;
+  fs::path readerDir_;         // the magazine's copies for the reader's loaders
+  std::string sitePrefix_;     // "FOLDER/" of the magazine in a collection's site
+  std::string problemPrefix_;  // "NAME/" in a collection
   ExportedMagazine model_;
+  std::vector<ExportedMagazine> magazines_;
   std::vector<Job> jobs_;
   std::vector<std::string> problems_;
   bool fontLoaded_ = false;
@@ -148,6 +189,8 @@ class MagazineExport {
 // screen at 4:3, so their pixels were taller than wide by these factors.
 constexpr int kGraphicsStretch[] = {9, 8};
 constexpr int kTextStretch[] = {27, 20};
+// The width of an issue's title page in the list of issues, in CSS pixels.
+constexpr int kThumbnailWidth = 240;
 
 IndexedImage MagazineExport::Shaped(const IndexedImage& image, int numerator, int denominator) const {
   IndexedImage out = ScaleImage(image, options_.scale);
@@ -172,9 +215,9 @@ void MagazineExport::AddMagazineItems() {
                                  std::to_string(content::kGlyphSheetBytes) +
                                  " (the glyph sheet and the article titles are left out)");
       }
-      WriteOutput(stage_ / "TORVEX.002", sheet);
-      fontLoaded_ = LoadFont(stage_, "TORVEX.002");
-      model_.glyphSheet = "headline-font.png";
+      WriteOutput(readerDir_ / "TORVEX.002", sheet);
+      fontLoaded_ = LoadFont(readerDir_, "TORVEX.002");
+      model_.glyphSheet = sitePrefix_ + "headline-font.png";
       jobs_.push_back({0, files_.glyphSheet,
                        [this, sheet] {
                          WriteOutput(temp_ / model_.glyphSheet,
@@ -197,11 +240,11 @@ void MagazineExport::AddMagazineItems() {
     if (const std::string problem = PictureProblem(program); !problem.empty()) {
       throw std::runtime_error(problem + "; the picture is left out");
     }
-    WriteOutput(stage_ / "TORVEX.EXE", program);
-    model_.picture = "picture.png";
+    WriteOutput(readerDir_ / "TORVEX.EXE", program);
+    model_.picture = sitePrefix_ + "picture.png";
     jobs_.push_back({0, files_.programFile,
                      [this] {
-                       const IndexedImage picture = PictureImage(stage_, "TORVEX.EXE");
+                       const IndexedImage picture = PictureImage(readerDir_, "TORVEX.EXE");
                        WriteOutput(temp_ / model_.picture,
                                    EncodeIndexedPng(Shaped(picture, kGraphicsStretch[0], kGraphicsStretch[1])));
                      },
@@ -226,11 +269,12 @@ void MagazineExport::AddPageJobs(ExportedIssue& issue, const IssueFiles& files, 
   const std::string date = FileDate(files_.dir / files.issue);
   jobs_.push_back({issueNumber, files.issue,
                    [this, &page, offset, name = files.issue, sauceTitle, date] {
-                     const IndexedImage window = WindowImage(stage_, name, offset);
+                     const IndexedImage window = WindowImage(readerDir_, name, offset);
                      WriteOutput(temp_ / page.windowImage,
                                  EncodeIndexedPng(Shaped(window, kGraphicsStretch[0], kGraphicsStretch[1])));
                      WriteOutput(temp_ / page.textImage,
-                                 EncodeIndexedPng(Shaped(TextModeImage(page.cells), kTextStretch[0], kTextStretch[1])));
+                                 EncodeIndexedPng(Shaped(TextModeImage(page.cells), kTextStretch[0], kTextStretch[1]),
+                                                  PngCompression::Small));
                      WriteOutput(temp_ / page.text, PageText(page.cells));
                      WriteOutput(temp_ / page.ansi, PageAnsi(page.cells, sauceTitle, date));
                      WriteOutput(temp_ / page.bin, PageBin(page.cells, sauceTitle, date));
@@ -240,41 +284,57 @@ void MagazineExport::AddPageJobs(ExportedIssue& issue, const IssueFiles& files, 
 }
 
 void MagazineExport::AddIssue(const IssueFiles& files) {
-  std::string bytes;
+  std::optional<IssueReader> reader;
   try {
-    bytes = ReadInput(files_.dir / files.issue);
+    reader.emplace(files_.dir / files.issue);
   } catch (const std::exception& e) {
     Problem(files.issue, std::string(e.what()) + "; the issue is left out");
     return;
   }
-  const auto size = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
-  const content::IndexForm* form = content::IndexFormForSize(size);
-  if (form == nullptr || bytes.size() > UINT32_MAX) {
-    Problem(files.issue, std::to_string(bytes.size()) +
+  const content::IndexForm* form = reader->Form();
+  if (form == nullptr || reader->Size() > UINT32_MAX) {
+    Problem(files.issue, std::to_string(reader->Size()) +
                              " bytes fit neither index form (3601 or 541 bytes, then 4000-byte pages); the issue is "
                              "left out");
     return;
   }
+  const auto size = static_cast<uint32_t>(reader->Size());
   if (size < form->bytes + kPage) {
     Problem(files.issue, "no pages behind the index; the issue is left out");
     return;
   }
-  WriteOutput(stage_ / files.issue, bytes);
-  const content::ArticleIndex index = ReadIndex(stage_, files.issue);
-
-  ExportedIssue& issue = model_.issues.emplace_back();
-  issue.folder = files.folder;
-  issue.label = files.label;
-  issue.issueFile = {files.issue, bytes.size()};
-  issue.indexForm = form == &content::kLargeIndex ? "large" : "small";
-  fs::create_directory(temp_ / issue.folder);
+  const content::ArticleIndex& index = reader->Index();
+  // The reader's renderer reads the pages from a copy of the same size that
+  // holds only the index and the pages exported; the rest is a hole.
+  StagedIssue staged(readerDir_ / files.issue, size, reader->IndexBytes());
   const auto pageAt = [&](uint64_t offset) {
     content::TextPage page;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), kPage, page.begin());
+    reader->Page(offset, page);
+    staged.Put(offset, page);
     return page;
   };
-  issue.titlePage.cells = pageAt(form->bytes);
-  issue.endPage.cells = pageAt(size - kPage);
+  content::TextPage titlePage, endPage;
+  try {
+    titlePage = pageAt(form->bytes);
+    endPage = pageAt(size - kPage);
+  } catch (const OutputError&) {
+    throw;
+  } catch (const std::exception& e) {
+    Problem(files.issue, std::string(e.what()) + "; the issue is left out");
+    return;
+  }
+
+  ExportedIssue& issue = model_.issues.emplace_back();
+  issue.folder = sitePrefix_ + files.folder;
+  issue.label = files.label;
+  // Names are shown as the DOS program saw them: code page 437.
+  issue.issueFile = {machine::Cp437ToUtf8(files.issue), size};
+  issue.indexForm = form == &content::kLargeIndex ? "large" : "small";
+  fs::create_directories(temp_ / issue.folder);
+  issue.titlePage.cells = titlePage;
+  const int order = IssueOrder(files.issue);
+  issue.year = order < 0 ? 0 : order / 100;
+  issue.endPage.cells = endPage;
   for (int a = 1; a <= index.articleCount; ++a) {
     const std::string& title = index.titles[a - 1];
     const int32_t start = index.startOffsets[a - 1];
@@ -288,6 +348,15 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
                                " bytes); the article is left out");
       continue;
     }
+    std::vector<content::TextPage> pages;
+    try {
+      for (int p = 1; p <= shown; ++p) pages.push_back(pageAt(static_cast<uint64_t>(start) + uint64_t{kPage} * (p - 1)));
+    } catch (const OutputError&) {
+      throw;
+    } catch (const std::exception& e) {
+      Problem(files.issue, "article " + std::to_string(a) + ": " + e.what() + "; the article is left out");
+      continue;
+    }
     ExportedArticle& article = issue.articles.emplace_back();
     article.number = a;
     article.title = machine::Cp437ToUtf8(title);
@@ -296,7 +365,7 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
     for (int p = 1; p <= shown; ++p) {
       ExportedPage& page = article.pages.emplace_back();
       page.number = p;
-      page.cells = pageAt(static_cast<uint64_t>(start) + uint64_t{kPage} * (p - 1));
+      page.cells = pages[p - 1];
     }
   }
 
@@ -325,10 +394,23 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
     }
   }
   AddPageJobs(issue, files, issue.endPage, size - kPage, "end", SauceTitle(files.label + " end page", 1, 1));
+  issue.thumbnail = issue.folder + "/thumbnail.png";
+  issue.thumbnail2x = issue.folder + "/thumbnail-2x.png";
+  jobs_.push_back({issueNumber, name,
+                   [this, &issue] {
+                     const IndexedImage page = Shaped(TextModeImage(issue.titlePage.cells), kTextStretch[0], kTextStretch[1]);
+                     const RgbImage small = Thumbnail(page, kThumbnailWidth);
+                     WriteOutput(temp_ / issue.thumbnail, EncodePng(small));
+                     WriteOutput(temp_ / issue.thumbnail2x, EncodePng(Thumbnail(page, 2 * kThumbnailWidth)));
+                     issue.thumbnailWidth = small.width;
+                     issue.thumbnailHeight = small.height;
+                   },
+                   [&issue] { issue.thumbnail = issue.thumbnail2x = ""; },
+                   {}});
 
   if (files.module.empty()) return;
-  issue.moduleFile.name = files.module;
-  issue.module = issue.folder + "/" + files.module;
+  issue.moduleFile.name = machine::Cp437ToUtf8(files.module);
+  issue.module = issue.folder + "/" + issue.moduleFile.name;
   issue.music = issue.folder + "/music." + FormatInfo(options_.musicFormat).extension;
   issue.musicType = FormatInfo(options_.musicFormat).mimeType;
   jobs_.push_back({issueNumber, files.module,
@@ -368,7 +450,7 @@ void MagazineExport::RunJobs() {
           if (fatal_.empty()) fatal_ = e.what();
           stopping_ = true;
         } catch (const std::exception& e) {
-          job.problem = job.source + ": " + e.what();
+          job.problem = problemPrefix_ + job.source + ": " + e.what();
           job.leaveOut();
         }
       }
@@ -408,22 +490,67 @@ void MagazineExport::Finish() {
   temp_.clear();
 }
 
+// One magazine of the site: its items and issues exported, its jobs run
+// (the reader's headline font is the magazine's own while they run).
+void MagazineExport::AddMagazine(const MagazineSource& source, bool collection, std::vector<std::string>& folders) {
+  model_ = ExportedMagazine{};
+  model_.title = !collection && !options_.title.empty() ? options_.title : source.name;
+  model_.folder = collection ? SiteFolderName(source.name, folders) : "";
+  sitePrefix_ = collection ? model_.folder + "/" : "";
+  problemPrefix_ = collection ? source.name + "/" : "";
+  if (collection) {
+    try {
+      files_ = OpenMagazine(source.where);
+    } catch (const std::exception& e) {
+      problems_.push_back(source.name + ": " + e.what() + "; the magazine is left out");
+      return;
+    }
+  }
+  files_.issues = EveryIssue(files_.dir);
+  if (files_.issues.empty()) {
+    problems_.push_back(source.name + ": no issue files (QXnnyy.003); the magazine is left out");
+    return;
+  }
+  readerDir_ = stage_ / std::to_string(magazines_.size());
+  fs::create_directory(readerDir_);
+  model_.issues.reserve(files_.issues.size());
+  AddMagazineItems();
+  for (const IssueFiles& issue : files_.issues) AddIssue(issue);
+  RunJobs();
+  FreeFont();
+  fontLoaded_ = false;
+  if (!fatal_.empty()) throw std::runtime_error(fatal_);
+  for (const Job& job : jobs_) {
+    if (!job.problem.empty()) problems_.push_back(job.problem);
+  }
+  jobs_.clear();
+  for (ExportedIssue& issue : model_.issues) {
+    issue.json = issue.folder + "/issue.json";
+    WriteOutput(temp_ / issue.json, IssueJson(issue, temp_));
+  }
+  magazines_.push_back(std::move(model_));
+}
+
 int MagazineExport::Run(std::ostream& out) {
-  files_ = OpenMagazine(options_.magazine);
-  if (files_.issues.empty()) throw std::runtime_error("no issue files (QXnnyy.003) in " + options_.magazine);
+  bool collection = false;
+  const std::vector<MagazineSource> sources = MagazinesAt(options_.magazine, collection);
+  if (collection) {
+    // The output folder is checked against the collection's folder.
+    files_.dir = fs::absolute(options_.magazine);
+  } else {
+    files_ = OpenMagazine(options_.magazine);
+    if (EveryIssue(files_.dir).empty()) throw std::runtime_error("no issue files (QXnnyy.003) in " + options_.magazine);
+  }
   CheckOutdir();
   try {
-    model_.issues.reserve(files_.issues.size());
-    AddMagazineItems();
-    for (const IssueFiles& issue : files_.issues) AddIssue(issue);
-    RunJobs();
-    FreeFont();
-    if (!fatal_.empty()) throw std::runtime_error(fatal_);
-    for (ExportedIssue& issue : model_.issues) {
-      issue.json = issue.folder + "/issue.json";
-      WriteOutput(temp_ / issue.json, IssueJson(issue, temp_));
-    }
-    WriteSite(model_, temp_);
+    std::vector<std::string> folders;
+    magazines_.reserve(sources.size());
+    for (const MagazineSource& source : sources) AddMagazine(source, collection, folders);
+    if (magazines_.empty()) throw std::runtime_error("no issue files (QXnnyy.003) in any magazine of " + options_.magazine);
+    const std::string title = collection ? (options_.title.empty() ? library::MagazineName(options_.magazine) : options_.title)
+                                         : magazines_.front().title;
+    WriteSite(magazines_, title, temp_);
+    // The whole site is synced once, not file by file, before it is moved into place.
     Finish();
   } catch (...) {
     FreeFont();
@@ -431,19 +558,20 @@ int MagazineExport::Run(std::ostream& out) {
     if (!temp_.empty()) fs::remove_all(temp_, ec);
     throw;
   }
-  for (const Job& job : jobs_) {
-    if (!job.problem.empty()) problems_.push_back(job.problem);
-  }
   for (const std::string& problem : problems_) err_ << "torvex-tool export: " << machine::PrintableText(problem) << "\n";
   if (!options_.quiet) {
-    size_t pages = 0, music = 0;
-    for (const ExportedIssue& issue : model_.issues) {
-      pages += 2;
-      for (const ExportedArticle& article : issue.articles) pages += article.pages.size();
-      music += !issue.music.empty();
+    size_t issues = 0, pages = 0, music = 0;
+    for (const ExportedMagazine& magazine : magazines_) {
+      for (const ExportedIssue& issue : magazine.issues) {
+        issues += 1;
+        pages += 2;
+        for (const ExportedArticle& article : issue.articles) pages += article.pages.size();
+        music += !issue.music.empty();
+      }
     }
-    out << options_.outdir.string() << ": " << model_.issues.size() << " issues, " << pages << " pages, " << music
-        << " music files";
+    out << options_.outdir.string() << ": ";
+    if (collection) out << magazines_.size() << " magazines, ";
+    out << issues << " issues, " << pages << " pages, " << music << " music files";
     if (!problems_.empty()) out << "; " << problems_.size() << " items left out";
     out << "\n";
   }

@@ -13,7 +13,8 @@
 namespace tools {
 
 struct ExportOptions {
-  std::string magazine;
+  std::string magazine;  // a magazine, or a folder of magazines (a collection)
+  std::string title;     // the magazine's name (of a collection: the site's); else the folder's or archive's
   std::filesystem::path outdir;
   int scale = 1;        // every picture scaled by this whole number
   bool aspect = false;  // pictures stretched to the monitor's 4:3 shape

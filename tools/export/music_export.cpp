@@ -64,7 +64,7 @@ void FixOggSerial(const std::filesystem::path& path) {
     for (size_t i = 0; i < 4; ++i) bytes[at + kCrcAt + i] = static_cast<uint8_t>(crc >> (8 * i));
     at += size;
   }
-  WriteFileAtomically(path, file);
+  WriteStagedFile(path, file);
 }
 
 }  // namespace

@@ -75,31 +75,43 @@ Screens& ThreadScreens() {
   return *screens;
 }
 
-// Draws with the machine held and copies rows first..last of the video
-// memory; renders that copy once the machine is free for the next drawing.
+// The colour index of each pixel of a region: its bits in the four planes,
+// which the graphics screen shows in the standard palette. Read from the
+// planes, not from a rendering in RGB, so that only the region costs time.
+IndexedImage PlaneIndices(const machine::VideoMemory& video, int x0, int y0, int width, int height) {
+  IndexedImage out{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+  for (int y = 0; y < height; ++y) {
+    const uint32_t row = static_cast<uint32_t>(y0 + y) * machine::kRowBytes;
+    uint8_t* to = &out.pixels[static_cast<size_t>(y) * width];
+    for (int x = 0; x < width; ++x) {
+      const uint32_t offset = row + static_cast<uint32_t>((x0 + x) / 8);
+      const int bit = 7 - (x0 + x) % 8;
+      to[x] = static_cast<uint8_t>((video.plane[0][offset] >> bit & 1) | (video.plane[1][offset] >> bit & 1) << 1 |
+                                   (video.plane[2][offset] >> bit & 1) << 2 | (video.plane[3][offset] >> bit & 1) << 3);
+    }
+  }
+  return out;
+}
+
+// Draws with the machine held and copies the rows of the region from the
+// video memory; reads the region's colours from that copy once the machine
+// is free for the next drawing.
 template <typename Draw>
-const uint32_t* DrawAndRender(const std::filesystem::path& folder, int first, int last, Draw draw) {
+IndexedImage DrawAndRead(const std::filesystem::path& folder, int x0, int y0, int width, int height, Draw draw) {
   Screens& screens = ThreadScreens();
   {
     InFolder in(folder);
     draw();
     for (int p = 0; p < 4; ++p) {
       const auto& plane = machine::Video().plane[p];
-      std::copy(plane.begin() + first * machine::kRowBytes, plane.begin() + (last + 1) * machine::kRowBytes,
-                screens.video.plane[p].begin() + first * machine::kRowBytes);
+      std::copy(plane.begin() + y0 * machine::kRowBytes, plane.begin() + (y0 + height) * machine::kRowBytes,
+                screens.video.plane[p].begin() + y0 * machine::kRowBytes);
     }
   }
-  host::RenderGraphics(screens.video, screens.words.data());
-  return screens.words.data();
+  return PlaneIndices(screens.video, x0, y0, width, height);
 }
 
 }  // namespace
-
-content::ArticleIndex ReadIndex(const std::filesystem::path& folder, const std::string& issueFile) {
-  InFolder in({});
-  content::ReadArticleIndex((folder / issueFile).string());
-  return content::CurrentArticleIndex();
-}
 
 bool LoadFont(const std::filesystem::path& folder, const std::string& sheetFile) {
   InFolder in(folder);
@@ -114,9 +126,7 @@ void FreeFont() {
 IndexedImage WindowImage(const std::filesystem::path& folder, const std::string& issueFile, uint32_t offset) {
   // A name with a folder in it is opened as it is, without a change of directory.
   const std::string path = (folder / issueFile).string();
-  const uint32_t* screen =
-      DrawAndRender({}, 40, 40 + kWindowHeight - 1, [&] { content::ShowPage(path, offset); });
-  return Crop(screen, machine::kScreenWidth, 40, 40, kWindowWidth, kWindowHeight);
+  return DrawAndRead({}, 40, 40, kWindowWidth, kWindowHeight, [&] { content::ShowPage(path, offset); });
 }
 
 IndexedImage TextModeImage(const content::TextPage& page) {
@@ -134,30 +144,20 @@ IndexedImage TextModeImage(const content::TextPage& page) {
 IndexedImage TitleImage(const std::string& title) {
   // The list box's first row: cleared as the article list clears its box,
   // then the title centred in it as the list places titles.
-  const uint32_t* screen = DrawAndRender({}, 253, 253 + kTitleHeight - 1, [&] {
+  return DrawAndRead({}, 264, 253, kTitleWidth, kTitleHeight, [&] {
     display::FillBox(264, 253, 663, 274, 15);
     content::DrawHeadline(1, 1, 4, 12, title, true);
   });
-  return Crop(screen, machine::kScreenWidth, 264, 253, kTitleWidth, kTitleHeight);
 }
 
 IndexedImage PictureImage(const std::filesystem::path& folder, const std::string& programFile) {
-  // The monitor shows rows 0..479; the rows below are rendered from a copy
-  // moved up by 240 rows.
-  constexpr int kPictureSize = 720, kShift = 240;
-  const uint32_t* top = DrawAndRender(folder, 0, machine::kPlaneBytes / machine::kRowBytes - 1, [&] {
+  // All 720 rows, also those below the 480 the monitor shows: the video
+  // memory holds them.
+  constexpr int kPictureSize = 720;
+  return DrawAndRead(folder, 0, 0, kPictureSize, kPictureSize, [&] {
     display::ResetPicture();
     display::DecodePicture(programFile, display::PictureOffset);
   });
-  IndexedImage out = Crop(top, machine::kScreenWidth, 0, 0, kPictureSize, machine::kScreenHeight);
-  Screens& screens = ThreadScreens();
-  for (auto& plane : screens.video.plane) std::copy(plane.begin() + kShift * machine::kRowBytes, plane.end(), plane.begin());
-  host::RenderGraphics(screens.video, screens.words.data());
-  const IndexedImage rest = Crop(screens.words.data(), machine::kScreenWidth, 0, machine::kScreenHeight - kShift,
-                                 kPictureSize, kPictureSize - machine::kScreenHeight);
-  out.height = kPictureSize;
-  out.pixels.insert(out.pixels.end(), rest.pixels.begin(), rest.pixels.end());
-  return out;
 }
 
 IndexedImage SheetImage(std::string_view sheet) {

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A magazine's files as the reader's own loaders and renderers read and draw
-// them: an issue's article index; a page in the article window (8x8
-// characters) and on the text screen (9x16 cells); an article title in the
-// headline font as the article list draws it; the background picture; the
-// glyph sheet.
+// them: a page in the article window (8x8 characters) and on the text screen
+// (9x16 cells); an article title in the headline font as the article list
+// draws it; the background picture; the glyph sheet.
 //
-// The reader keeps one index, one headline font and one video memory, so the
+// The reader keeps one headline font and one video memory, so the
 // calls that use them take turns (any thread may make them); the text screen
 // is rendered from a screen of the caller's own.
 #pragma once
@@ -27,8 +26,6 @@ constexpr int kTitleWidth = 400, kTitleHeight = 22;     // a row of the article 
 // name open that name in that folder (working there for the time of the
 // call where the reader looks the name up).
 
-// The index of an issue file that fits one of the two index forms.
-content::ArticleIndex ReadIndex(const std::filesystem::path& folder, const std::string& issueFile);
 // Loads the headline font from a glyph sheet; false when it is not one.
 bool LoadFont(const std::filesystem::path& folder, const std::string& sheetFile);
 void FreeFont();

@@ -19,7 +19,12 @@ img.headline { display: block; max-width: 100%; image-rendering: pixelated; }
 figure.page { margin: 0.5em 0; }
 pre.text { font: 14px/1.15 "DejaVu Sans Mono", monospace; padding: 0.5em 0; margin: 0.5em 0; overflow-x: auto;
            width: 80ch; max-width: 100%; }
-ol.issues { list-style: none; padding: 0; display: grid; grid-template-columns: repeat(auto-fill, minmax(320px, 1fr)); gap: 1em; }
+/* On a narrow screen the 80 columns fit its width: a monospace character is
+   about 0.6em wide, and main has 1em of padding on each side. */
+@media (max-width: 760px) { pre.text { font-size: calc((100vw - 2em) / 49); } }
+ol.issues { list-style: none; padding: 0; display: grid; grid-template-columns: repeat(auto-fill, minmax(240px, 1fr)); gap: 1em; }
+img.thumbnail { display: block; max-width: 100%; height: auto; }
+nav.years ul { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.3em 1em; }
 ol.issues .label { display: block; font-size: 1.2em; margin-top: 0.3em; }
 ol.articles li { margin: 0.4em 0; }
 ol.articles a { display: inline-block; vertical-align: middle; }

@@ -16,6 +16,7 @@ namespace {
 // One reading page of the site: a text page with its image and text.
 struct ReadingPage {
   std::string path;                          // e.g. "QX0126/a01-p02.html", beside the page's images
+  const ExportedMagazine* magazine = nullptr;
   const ExportedIssue* issue = nullptr;
   const ExportedArticle* article = nullptr;  // none for the title and end pages
   const ExportedPage* page = nullptr;
@@ -34,15 +35,15 @@ std::string ArticlePagePath(const ExportedIssue& issue, const ExportedArticle& a
 }
 
 // The issue's pages in reading order: title page, the articles' pages, end page.
-std::vector<ReadingPage> ReadingPages(const ExportedIssue& issue) {
+std::vector<ReadingPage> ReadingPages(const ExportedMagazine& magazine, const ExportedIssue& issue) {
   std::vector<ReadingPage> pages;
-  pages.push_back({issue.folder + "/title.html", &issue, nullptr, &issue.titlePage, "title page", "Title page"});
+  pages.push_back({issue.folder + "/title.html", &magazine, &issue, nullptr, &issue.titlePage, "title page", "Title page"});
   for (const ExportedArticle& article : issue.articles) {
     const std::string item = "article " + std::to_string(article.number) + " \"" + article.title + "\"";
     for (const ExportedPage& page : article.pages)
-      pages.push_back({ArticlePagePath(issue, article, page.number), &issue, &article, &page, item, article.title});
+      pages.push_back({ArticlePagePath(issue, article, page.number), &magazine, &issue, &article, &page, item, article.title});
   }
-  pages.push_back({issue.folder + "/end.html", &issue, nullptr, &issue.endPage, "end page", "End page"});
+  pages.push_back({issue.folder + "/end.html", &magazine, &issue, nullptr, &issue.endPage, "end page", "End page"});
   return pages;
 }
 
@@ -82,7 +83,12 @@ std::string Document(const std::string& path, const std::string& title, const st
          body + "</main>\n</body>\n</html>\n";
 }
 
-std::string HomeLink(const std::string& from) { return FileLink(from, "index.html", "All issues"); }
+// The way home: the site's first page, and in a collection the magazine's.
+std::string HomeLink(const std::string& from, const ExportedMagazine& magazine) {
+  if (magazine.folder.empty()) return FileLink(from, "index.html", "All issues");
+  return FileLink(from, "index.html", "All magazines") + " › " +
+         FileLink(from, magazine.folder + "/index.html", magazine.title);
+}
 
 std::string IssueTitle(const ExportedIssue& issue) { return "Issue " + issue.label; }
 
@@ -94,7 +100,7 @@ std::string ReadingPageHtml(const std::vector<ReadingPage>& pages, size_t i) {
   std::string position = rp.article != nullptr ? "page " + std::to_string(page.number) + " of " +
                                                      std::to_string(rp.article->pages.size())
                                                : "";
-  const std::string trail = Join({HomeLink(from), FileLink(from, issue.folder + "/index.html", IssueTitle(issue)),
+  const std::string trail = Join({HomeLink(from, *rp.magazine), FileLink(from, issue.folder + "/index.html", IssueTitle(issue)),
                                   HtmlEscape(rp.heading), HtmlEscape(position)},
                                  " › ");
   std::string body;
@@ -126,7 +132,7 @@ std::string ReadingPageHtml(const std::vector<ReadingPage>& pages, size_t i) {
   return Document(from, IssueTitle(issue) + " · " + rp.heading + (position.empty() ? "" : " · " + position), trail, body);
 }
 
-std::string IssuePageHtml(const ExportedIssue& issue, const std::vector<ReadingPage>& pages) {
+std::string IssuePageHtml(const ExportedMagazine& magazine, const ExportedIssue& issue, const std::vector<ReadingPage>& pages) {
   const std::string from = issue.folder + "/index.html";
   std::string body = "<h1>" + HtmlEscape(IssueTitle(issue)) + "</h1>\n";
   body += "<a class=\"title-page\" href=\"" + HtmlEscape(RelativeLink(from, pages.front().path)) + "\">" +
@@ -151,55 +157,107 @@ std::string IssuePageHtml(const ExportedIssue& issue, const std::vector<ReadingP
                                   FileLink(from, issue.music, "rendered music")},
                                  " · ");
   if (!files.empty()) body += "<p class=\"files\">Files: " + files + "</p>\n";
-  return Document(from, IssueTitle(issue), Join({HomeLink(from), HtmlEscape(IssueTitle(issue))}, " › "), body);
+  return Document(from, IssueTitle(issue) + " · " + magazine.title, Join({HomeLink(from, magazine), HtmlEscape(IssueTitle(issue))}, " › "), body);
 }
 
+// A magazine's issues by their title pages: the site's first page, or in a
+// collection the magazine's own.
 std::string IndexHtml(const ExportedMagazine& magazine) {
-  const std::string from = "index.html";
-  std::string body = "<h1>The issues</h1>\n<ol class=\"issues\">\n";
+  const std::string from = magazine.folder.empty() ? "index.html" : magazine.folder + "/index.html";
+  std::string body = "<h1>" + HtmlEscape(magazine.title) + "</h1>\n";
+  // By year, with a list of the years to jump to; issues whose name tells
+  // no year come last.
+  std::vector<std::pair<int, std::vector<const ExportedIssue*>>> years;
   for (const ExportedIssue& issue : magazine.issues) {
-    body += "<li><a href=\"" + HtmlEscape(RelativeLink(from, issue.folder + "/index.html")) + "\">" +
-            Image(from, issue.titlePage.textImage, "Title page of " + IssueTitle(issue), "page") + "<span class=\"label\">" +
-            HtmlEscape(IssueTitle(issue)) + "</span></a></li>\n";
+    if (years.empty() || years.back().first != issue.year) years.push_back({issue.year, {}});
+    years.back().second.push_back(&issue);
   }
-  body += "</ol>\n";
+  const auto yearName = [](int year) { return year == 0 ? std::string("Other issues") : std::to_string(year); };
+  const auto yearId = [](int year) { return year == 0 ? std::string("other") : "year-" + std::to_string(year); };
+  if (years.size() > 1) {
+    body += "<nav class=\"years\" aria-label=\"Years\"><ul>";
+    for (const auto& [year, issues] : years)
+      body += "<li><a href=\"#" + yearId(year) + "\">" + yearName(year) + "</a></li>";
+    body += "</ul></nav>\n";
+  }
+  for (const auto& [year, issues] : years) {
+    body += "<section aria-labelledby=\"" + yearId(year) + "\"><h2 id=\"" + yearId(year) + "\">" + yearName(year) +
+            "</h2>\n<ol class=\"issues\">\n";
+    for (const ExportedIssue* issue : issues) {
+      const std::string alt = "Title page of " + IssueTitle(*issue);
+      const std::string picture =
+          issue->thumbnail.empty()
+              ? Image(from, issue->titlePage.textImage, alt, "page")
+              : "<img class=\"thumbnail\" src=\"" + HtmlEscape(RelativeLink(from, issue->thumbnail)) + "\" srcset=\"" +
+                    HtmlEscape(RelativeLink(from, issue->thumbnail)) + " 1x, " +
+                    HtmlEscape(RelativeLink(from, issue->thumbnail2x)) + " 2x\" width=\"" +
+                    std::to_string(issue->thumbnailWidth) + "\" height=\"" + std::to_string(issue->thumbnailHeight) +
+                    "\" loading=\"lazy\" alt=\"" + HtmlEscape(alt) + "\">";
+      body += "<li><a href=\"" + HtmlEscape(RelativeLink(from, issue->folder + "/index.html")) + "\">" + picture +
+              "<span class=\"label\">" + HtmlEscape(IssueTitle(*issue)) + "</span></a></li>\n";
+    }
+    body += "</ol>\n</section>\n";
+  }
   const std::string files = Join({FileLink(from, magazine.picture, "background picture"),
                                   FileLink(from, magazine.glyphSheet, "headline glyph sheet")},
                                  " · ");
   if (!files.empty()) body += "<p class=\"files\">Files: " + files + "</p>\n";
-  return Document(from, "Torvex magazine", "Torvex magazine", body);
+  const std::string trail =
+      magazine.folder.empty() ? HtmlEscape(magazine.title)
+                              : FileLink(from, "index.html", "All magazines") + " › " + HtmlEscape(magazine.title);
+  return Document(from, magazine.title, trail, body);
 }
 
-std::string SearchHtml() {
+// A collection's first page: each magazine with its first title page.
+std::string CollectionHtml(const std::vector<ExportedMagazine>& magazines, const std::string& title) {
+  const std::string from = "index.html";
+  std::string body = "<h1>" + HtmlEscape(title) + "</h1>\n<ol class=\"issues\">\n";
+  for (const ExportedMagazine& magazine : magazines) {
+    const size_t count = magazine.issues.size();
+    body += "<li><a href=\"" + HtmlEscape(RelativeLink(from, magazine.folder + "/index.html")) + "\">" +
+            Image(from, magazine.issues.front().titlePage.textImage, "Title page of " + magazine.title, "page") +
+            "<span class=\"label\">" + HtmlEscape(magazine.title) + " (" + std::to_string(count) +
+            (count == 1 ? " issue" : " issues") + ")</span></a></li>\n";
+  }
+  body += "</ol>\n";
+  return Document(from, title, HtmlEscape(title), body);
+}
+
+std::string SearchHtml(const std::string& title) {
   const std::string from = "search.html";
   const std::string body =
       "<h1>Search</h1>\n"
       "<noscript><p>Searching needs JavaScript. Every page of the site can be read without it, and each "
       "page's text is also there as a plain text file.</p></noscript>\n"
       "<p id=\"summary\" role=\"status\"></p>\n<ol id=\"results\" class=\"results\"></ol>\n";
-  return Document(from, "Search · Torvex magazine", Join({HomeLink(from), "Search"}, " › "), body,
+  return Document(from, "Search · " + title, Join({FileLink(from, "index.html", title), "Search"}, " › "), body,
                   "<script src=\"search.js\" defer></script>\n");
 }
 
 // The index the search page loads: a JSON document, handed to the search
 // script by a one-line script wrapper so that it loads from a folder on
 // disk too (where browsers refuse to fetch files).
-std::string SearchIndex(const ExportedMagazine& magazine) {
+std::string SearchIndex(const std::vector<ExportedMagazine>& magazines) {
   std::string json = "{\"pages\":[\n";
   bool first = true;
+  for (const ExportedMagazine& magazine : magazines) {
+  // In a collection an issue is named by its magazine and its file.
+  const size_t prefix = magazine.folder.empty() ? 0 : magazine.folder.size() + 1;
+  const std::string named = magazine.folder.empty() ? "" : magazine.title + "  ";
   for (const ExportedIssue& issue : magazine.issues) {
-    for (const ReadingPage& rp : ReadingPages(issue)) {
+    for (const ReadingPage& rp : ReadingPages(magazine, issue)) {
       const auto lines = PageLines(rp.page->cells);
       size_t count = lines.size();
       while (count > 0 && lines[count - 1].empty()) --count;
       json += first ? "" : ",\n";
       first = false;
-      json += "{\"issue\":" + JsonString(issue.folder) + ",\"label\":" + JsonString(issue.label) +
+      json += "{\"issue\":" + JsonString(named + issue.folder.substr(prefix)) + ",\"label\":" + JsonString(issue.label) +
               ",\"item\":" + JsonString(rp.item) + ",\"page\":" + std::to_string(rp.page->number) +
               ",\"url\":" + JsonString(RelativeLink("search.html", rp.path)) + ",\"lines\":[";
       for (size_t l = 0; l < count; ++l) json += (l > 0 ? "," : "") + JsonString(ToUtf8(lines[l]));
       json += "]}";
     }
+  }
   }
   json += "\n]}";
   return "torvexSearchIndex(" + json + ");\n";
@@ -207,17 +265,25 @@ std::string SearchIndex(const ExportedMagazine& magazine) {
 
 }  // namespace
 
-void WriteSite(const ExportedMagazine& magazine, const std::filesystem::path& outdir) {
-  WriteFileAtomically(outdir / "index.html", IndexHtml(magazine));
-  WriteFileAtomically(outdir / "search.html", SearchHtml());
-  WriteFileAtomically(outdir / "site.css", std::string(kSiteCss) + PaletteCss());
-  WriteFileAtomically(outdir / "search.js", kSearchScript);
-  WriteFileAtomically(outdir / "search-index.js", SearchIndex(magazine));
-  for (const ExportedIssue& issue : magazine.issues) {
-    std::filesystem::create_directories(outdir / issue.folder);
-    const std::vector<ReadingPage> pages = ReadingPages(issue);
-    WriteFileAtomically(outdir / issue.folder / "index.html", IssuePageHtml(issue, pages));
-    for (size_t i = 0; i < pages.size(); ++i) WriteFileAtomically(outdir / pages[i].path, ReadingPageHtml(pages, i));
+void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string& title,
+               const std::filesystem::path& outdir) {
+  const bool collection = !magazines.empty() && !magazines.front().folder.empty();
+  WriteStagedFile(outdir / "index.html", collection ? CollectionHtml(magazines, title) : IndexHtml(magazines.front()));
+  WriteStagedFile(outdir / "search.html", SearchHtml(title));
+  WriteStagedFile(outdir / "site.css", std::string(kSiteCss) + PaletteCss());
+  WriteStagedFile(outdir / "search.js", kSearchScript);
+  WriteStagedFile(outdir / "search-index.js", SearchIndex(magazines));
+  for (const ExportedMagazine& magazine : magazines) {
+    if (collection) {
+      std::filesystem::create_directories(outdir / magazine.folder);
+      WriteStagedFile(outdir / magazine.folder / "index.html", IndexHtml(magazine));
+    }
+    for (const ExportedIssue& issue : magazine.issues) {
+      std::filesystem::create_directories(outdir / issue.folder);
+      const std::vector<ReadingPage> pages = ReadingPages(magazine, issue);
+      WriteStagedFile(outdir / issue.folder / "index.html", IssuePageHtml(magazine, issue, pages));
+      for (size_t i = 0; i < pages.size(); ++i) WriteStagedFile(outdir / pages[i].path, ReadingPageHtml(pages, i));
+    }
   }
 }
 

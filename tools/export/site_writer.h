@@ -5,13 +5,21 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "export/export_model.h"
 
 namespace tools {
 
 // Writes the site's files into outdir, beside the files the model names.
+// outdir is a folder published as a whole once complete: no file is synced
+// on its own.
 // Throws std::runtime_error when a file cannot be written.
-void WriteSite(const ExportedMagazine& magazine, const std::filesystem::path& outdir);
+// A site of one magazine (its folder empty) starts with its issues; a
+// collection's starts with its magazines, each in its folder; one search
+// covers them all. title names the site.
+void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string& title,
+               const std::filesystem::path& outdir);
 
 }  // namespace tools
