@@ -12,7 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libarchive-dev nettle-dev
   clang dpkg-dev file lintian groff-base
-  libsndfile1-dev ansilove
+  libsndfile1-dev ansilove libbrotli-dev
   chromium nodejs
 )
 

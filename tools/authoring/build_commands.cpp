@@ -29,7 +29,8 @@ bool EndsWith(const std::string& name, const std::string& suffix) {
 bool EndsWithPng(const std::string& name) { return EndsWith(name, ".png"); }
 bool EndsWithSvg(const std::string& name) { return EndsWith(name, ".svg"); }
 
-// "device=5,rate=44,volume=200" over the initial settings; the 13-byte record.
+}  // namespace
+
 std::string SettingsRecord(const std::string& spec) {
   struct Field {
     const char* name;
@@ -61,8 +62,6 @@ std::string SettingsRecord(const std::string& spec) {
   for (const Field& f : fields) record += static_cast<char>(f.value);
   return record;
 }
-
-}  // namespace
 
 int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   Arguments a = Split(args, {"--small"}, {});

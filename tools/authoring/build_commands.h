@@ -11,6 +11,10 @@
 
 namespace tools {
 
+// "device=5,rate=44,volume=200" over the initial settings: the 13-byte
+// settings record of a program file. Throws UsageError naming what it cannot read.
+std::string SettingsRecord(const std::string& spec);
+
 int IssueCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int FontCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int PictureCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
