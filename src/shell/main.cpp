@@ -15,6 +15,7 @@
 #include "library/magazine_archive.h"
 #include "host/screenshot.h"
 #include "machine/sound_system.h"
+#include "shell/place.h"
 #include "shell/startup.h"
 
 namespace {
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "  --square-pixels     show pixels 1:1 instead of stretched to 4:3\n"
     "  --fullscreen        start in full screen (F11 or Alt+Enter toggles it)\n"
     "  --scale N           a window N times the screen's size (N from 1 to 8)\n"
+    "  --open PLACE        after the setup screen, open an issue, an article and a\n"
+    "                      page of it, e.g. QX0226/3/2\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n";
 
@@ -100,6 +103,13 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       line.host.squarePixels = true;
     } else if (arg == "--fullscreen") {
       line.host.fullscreen = true;
+    } else if (arg == "--open" || arg.starts_with("--open=")) {
+      const std::string value = arg == "--open" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(7));
+      shell::Place place;
+      if (!shell::ParsePlace(value, place)) {
+        return UsageError("option '--open' needs a place such as QX0226, QX0226/3 or QX0226/3/2");
+      }
+      shell::SetStartPlace(place);
     } else if (arg == "--scale" || arg.starts_with("--scale=")) {
       const std::string value = arg == "--scale" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(8));
       char* end = nullptr;

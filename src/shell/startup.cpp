@@ -16,6 +16,7 @@
 #include "setup/setup_screen.h"
 #include "shell/exit_screen.h"
 #include "shell/main_menu.h"
+#include "shell/place.h"
 
 namespace shell {
 
@@ -131,6 +132,7 @@ int RunProgram(const host::HostOptions& options) {
     return 1;
   }
   setup::WriteSetupRecord(programPath);
+  if (std::string placeError; !ChooseStartIssue(placeError)) std::fprintf(stderr, "torvex: %s\n", placeError.c_str());
 
   display::SetGraphicsMode();
   content::LoadHeadlineFont(std::string(kFontFile));
@@ -139,6 +141,7 @@ int RunProgram(const host::HostOptions& options) {
   input::SetPointerShape(input::DriverCursorShape);
   SetPointerArea(1);
   music::StartMusic(currentMusicFile);
+  QueueStartKeys();
   RunMainMenu();
 
   input::HidePointer();
