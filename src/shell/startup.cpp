@@ -16,6 +16,7 @@
 #include "setup/setup_screen.h"
 #include "shell/exit_screen.h"
 #include "shell/main_menu.h"
+#include "shell/page_files.h"
 #include "shell/place.h"
 
 namespace shell {
@@ -132,6 +133,7 @@ int RunProgram(const host::HostOptions& options) {
     return 1;
   }
   setup::WriteSetupRecord(programPath);
+  AwaitMagazineFiles();
   if (std::string placeError; !ChooseStartIssue(placeError)) std::fprintf(stderr, "torvex: %s\n", placeError.c_str());
 
   display::SetGraphicsMode();

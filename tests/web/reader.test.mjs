@@ -27,9 +27,19 @@ const problems = [];
 // The site, and the native snapshots under /references/. Two more magazines
 // are the demo's files: /flaky/, whose connection resets on a file's first
 // request, and /bare/, whose manifest names only the headline font.
+// /held/ is the demo whose issue and music files are held back until the
+// test lets them go.
 const resetOnce = new Set();
+let held = [];
 function serve(request, response) {
   let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+  if (path.startsWith("/held/")) {
+    path = "/demo/" + path.slice(6);
+    if (/\/QX[^/]*$/.test(path) && held) {
+      held.push(() => serve(Object.assign(request, { url: path }), response));
+      return;
+    }
+  }
   if (path.startsWith("/flaky/")) {
     path = "/demo/" + path.slice(7);
     if (path.endsWith(".003") && !resetOnce.has(path)) {
@@ -338,6 +348,20 @@ test("a broken connection names the file and the reason; Try again reads the mag
   // The browser itself logs the reset connections.
   const rest = problems.filter((problem) => !problem.includes("ERR_EMPTY_RESPONSE"));
   problems.splice(0, problems.length, ...rest);
+});
+
+test("the setup screen comes before the issues have; past it the reader waits for them", async () => {
+  held = [];
+  await page.goto(`${origin}/index.html?magazine=held/`);
+  await expectScreen("setup");
+  assert.ok(held.length >= 2, `${held.length} files held`);
+  await keys("Enter");
+  await page.waitForTimeout(300);
+  assert.notEqual((await canvasDiffers("main", page)).count, 0, "the main screen came without its files");
+  const waiting = held;
+  held = null;
+  for (const send of waiting) send();
+  await expectScreen("main");
 });
 
 test("a magazine that ends at once leaves the page ended, with the reader's message and no empty screen", async () => {
