@@ -13,7 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libarchive-dev nettle-dev
   clang dpkg-dev file lintian groff-base appstream desktop-file-utils
-  libsndfile1-dev ansilove
+  libsndfile1-dev ansilove libbrotli-dev
   chromium nodejs
   libre2-dev ripgrep
 )

@@ -48,6 +48,8 @@ cp -r build/demo "$work/chosen"
 build/torvex --headless --script tests/web/choose-card.script --snap-dir "$work/native" "$work/chosen" >/dev/null
 printf 'snap setup-chosen\nkey Enter\n' >"$work/snap-setup.script"
 build/torvex --headless --script "$work/snap-setup.script" --snap-dir "$work/native" "$work/chosen" >/dev/null
+# An article's second page, as the on-screen keys turn to it.
+build/torvex --headless --script tests/web/page-turn.script --snap-dir "$work/native" build/demo >/dev/null
 
 # What a browser downloads for the reader itself, as a server would compress it.
 node -e '
@@ -59,11 +61,14 @@ node -e '
     kib(zlib.gzipSync(bytes, { level: 9 }).length) + ", brotli " + kib(zlib.brotliCompressSync(bytes).length));
 ' build-web/torvex.js build-web/torvex.wasm
 
-# A site of two magazines: the demo, and one whose music cannot be read.
+# A site of three magazines: the demo, one whose music cannot be read, and
+# the demo again under a name with a '#'.
 mkdir -p "$work/magazines"
 cp -r build/demo "$work/magazines/demo"
 cp -r build/demo "$work/magazines/broken"
 head -c 100 /dev/zero >"$work/magazines/broken/QX0126.002"
+# A folder name that must be percent-encoded in every address.
+cp -r build/demo "$work/magazines/issue #1"
 build/torvex-tool web --reader build-web "$work/magazines" "$work/site" >/dev/null
 
 TORVEX_SITE=$work/site TORVEX_REFERENCES=$work/native \

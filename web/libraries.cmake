@@ -17,5 +17,10 @@ torvex_web_library(ZLIB::ZLIB libz.a ${TORVEX_WEB_PREFIX}/include)
 torvex_web_library(PNG::PNG libpng.a ${TORVEX_WEB_PREFIX}/include ZLIB::ZLIB)
 torvex_web_library(PkgConfig::SDL2 libSDL2.a ${TORVEX_WEB_PREFIX}/include/SDL2)
 torvex_web_library(PkgConfig::OPENMPT libopenmpt.a ${TORVEX_WEB_PREFIX}/include)
+# Optimised for size: every byte of the reader is fetched before the first
+# picture, and the reader waits on the screen's pace, not on its code.
+add_compile_options(-Os)
+add_link_options(-Os)
+
 # The reader runs on the page's one thread.
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)

@@ -18,6 +18,7 @@
 #include "library/magazine_archive.h"
 #include "host/screenshot.h"
 #include "machine/sound_system.h"
+#include "shell/place.h"
 #include "shell/startup.h"
 
 namespace {
@@ -49,6 +50,8 @@ constexpr const char* kUsage =
     "  --filter F          how the picture is brought to the window's size: sharp\n"
     "                      (default: crisp, edges soften by at most one pixel),\n"
     "                      nearest (blocky, uneven pixels) or linear (soft)\n"
+    "  --open PLACE        after the setup screen, open an issue, an article and a\n"
+    "                      page of it, e.g. QX0226/3/2\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -138,6 +141,13 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
                                        [&](const auto& filter) { return filter.first == value; });
       if (found == std::end(kFilters)) return UsageError("option '--filter' needs sharp, nearest or linear");
       line.host.filter = found->second;
+    } else if (arg == "--open" || arg.starts_with("--open=")) {
+      const std::string value = arg == "--open" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(7));
+      shell::Place place;
+      if (!shell::ParsePlace(value, place)) {
+        return UsageError("option '--open' needs a place such as QX0226, QX0226/3 or QX0226/3/2");
+      }
+      shell::SetStartPlace(place);
     } else if (arg == "--scale" || arg.starts_with("--scale=")) {
       const std::string value = arg == "--scale" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(8));
       char* end = nullptr;

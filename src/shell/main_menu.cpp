@@ -17,6 +17,7 @@
 #include "shell/catalogue.h"
 #include "shell/info_panels.h"
 #include "shell/issue_panel.h"
+#include "shell/place.h"
 #include "shell/startup.h"
 
 namespace shell {
@@ -193,6 +194,7 @@ void RunMainMenu() {
   cursorRow = 1;
   uint8_t code = 0;
   do {
+    AnnouncePlace();
     code = input::WaitInput();
     passArticle = selectedArticle;
     const uint8_t passRow = cursorRow;

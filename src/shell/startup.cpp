@@ -19,6 +19,8 @@
 #include "setup/setup_screen.h"
 #include "shell/exit_screen.h"
 #include "shell/main_menu.h"
+#include "shell/page_files.h"
+#include "shell/place.h"
 
 namespace shell {
 
@@ -171,6 +173,8 @@ int RunProgram(const host::HostOptions& options, const std::string& magazine) {
     return 1;
   }
   setup::WriteSetupRecord(programPath);
+  AwaitMagazineFiles();
+  if (std::string placeError; !ChooseStartIssue(placeError)) std::fprintf(stderr, "torvex: %s\n", placeError.c_str());
 
   display::SetGraphicsMode();
   content::LoadHeadlineFont(std::string(kFontFile));
@@ -179,6 +183,7 @@ int RunProgram(const host::HostOptions& options, const std::string& magazine) {
   input::SetPointerShape(input::DriverCursorShape);
   SetPointerArea(1);
   music::StartMusic(currentMusicFile);
+  QueueStartKeys();
   RunMainMenu();
 
   input::HidePointer();

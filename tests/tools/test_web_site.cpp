@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "support/test_support.h"
@@ -15,6 +18,28 @@ using testing_support::TempDir;
 using tool_test::Listing;
 using tool_test::Tool;
 using tool_test::ToolRun;
+
+// Each name, then the same with .br and .gz: the compressed copies beside it.
+std::vector<std::string> Served(const std::vector<std::string>& names) {
+  std::vector<std::string> all;
+  for (const std::string& name : names) all.insert(all.end(), {name, name + ".br", name + ".gz"});
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+std::string Gunzip(const std::string& bytes) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, 15 + 16), Z_OK);
+  std::string out(1 << 16, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  return out;
+}
 
 void Write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -45,14 +70,19 @@ TEST_F(WebSiteTest, OneMagazineGetsTheReaderItsFilesAndManifests) {
   Magazine(dir_.path() / "demo");
   const ToolRun run = Web(dir_.path() / "demo" / "");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Listing(out()), (std::vector<std::string>{"demo", "index.html", "magazines.json", "torvex.js", "torvex.wasm"}));
-  EXPECT_EQ(Listing(out() / "demo"), (std::vector<std::string>{"TORVEX.002", "TORVEX.EXE", "magazine.json", "qx0126.003"}));
+  std::vector<std::string> top = Served({"index.html", "magazines.json", "torvex.js", "torvex.wasm"});
+  top.insert(top.begin(), "demo");
+  EXPECT_EQ(Listing(out()), top);
+  EXPECT_EQ(Listing(out() / "demo"), Served({"TORVEX.002", "TORVEX.EXE", "magazine.json", "qx0126.003"}));
   EXPECT_EQ(ReadFileBytes(out() / "demo" / "qx0126.003"), "issue!");
+  EXPECT_EQ(Gunzip(ReadFileBytes(out() / "demo" / "qx0126.003.gz")), "issue!");
+  EXPECT_EQ(Gunzip(ReadFileBytes(out() / "magazines.json.gz")), ReadFileBytes(out() / "magazines.json"));
   EXPECT_EQ(ReadFileBytes(out() / "torvex.wasm"), "torvex.wasm");
   EXPECT_EQ(ReadFileBytes(out() / "magazines.json"), "[\"demo\"]\n");
   EXPECT_EQ(ReadFileBytes(out() / "demo" / "magazine.json"),
             "{\"files\": [\n  {\"name\": \"TORVEX.002\", \"size\": 4},\n  {\"name\": \"TORVEX.EXE\", \"size\": 7},\n"
-            "  {\"name\": \"qx0126.003\", \"size\": 6}\n]}\n");
+            "  {\"name\": \"qx0126.003\", \"size\": 6}\n], \"issues\": [\n"
+            "  {\"file\": \"qx0126.003\", \"label\": \"01/26\"}\n]}\n");
 }
 
 TEST_F(WebSiteTest, AFolderOfMagazinesListsEach) {
@@ -82,7 +112,12 @@ TEST_F(WebSiteTest, OnlyPlainFilesArePublished) {
   const ToolRun run = Web(demo);
   umask(old);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Listing(out() / "demo"), (std::vector<std::string>{"TORVEX.002", "TORVEX.EXE", "magazine.json", "qx0126.003"}));
+  // Each published file has its .br and .gz copies beside it.
+  std::vector<std::string> published;
+  for (const std::string& name : Listing(out() / "demo")) {
+    if (!name.ends_with(".br") && !name.ends_with(".gz")) published.push_back(name);
+  }
+  EXPECT_EQ(published, (std::vector<std::string>{"TORVEX.002", "TORVEX.EXE", "magazine.json", "qx0126.003"}));
   EXPECT_EQ(ReadFileBytes(out() / "demo" / "magazine.json").find("QX0"), std::string::npos);
   for (const char* note : {"left out 'QX0126.002', a symbolic link", "left out 'QX0226.003', a symbolic link",
                            "left out 'QX0326.003', a FIFO"}) {
@@ -93,6 +128,21 @@ TEST_F(WebSiteTest, OnlyPlainFilesArePublished) {
     ASSERT_EQ(0, stat(path.c_str(), &info)) << path;
     EXPECT_EQ((S_ISDIR(info.st_mode) ? 0755 : 0644), info.st_mode & 07777) << path;
   }
+}
+
+// The sound card preset in the published program file: appended to a file
+// without a record, over the record of one that has one.
+TEST_F(WebSiteTest, SettingsArePresetInEachProgramFile) {
+  Magazine(dir_.path() / "all" / "plain");
+  Magazine(dir_.path() / "all" / "chosen");
+  Write(dir_.path() / "all" / "chosen" / "TORVEX.EXE", std::string("program\x0CSETUP!\x03\x01\x01\x01\x16\xFF", 20));
+  const ToolRun run = Tool({"web", "--reader", reader(), "--settings", "device=5,rate=44", dir_.path() / "all", out()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string record("\x0CSETUP!\x05\x01\x01\x01\x2C\xFF", 13);
+  EXPECT_EQ(ReadFileBytes(out() / "plain" / "TORVEX.EXE"), "program" + record);
+  EXPECT_EQ(ReadFileBytes(out() / "chosen" / "TORVEX.EXE"), "program" + record);
+  EXPECT_NE(ReadFileBytes(out() / "plain" / "magazine.json").find("{\"name\": \"TORVEX.EXE\", \"size\": 20}"),
+            std::string::npos);
 }
 
 TEST_F(WebSiteTest, RefusalsLeaveNoSite) {
@@ -108,6 +158,7 @@ TEST_F(WebSiteTest, RefusalsLeaveNoSite) {
       {{"web", "--reader", reader(), dir_.path() / "missing", out()}, 1, "is not a folder"},
       {{"web", "--reader", dir_.path() / "demo", dir_.path() / "demo", out()}, 1, "no web reader in"},
       {{"web", dir_.path() / "demo"}, 2, "usage: torvex-tool web"},
+      {{"web", "--reader", reader(), "--settings", "device=9", dir_.path() / "demo", out()}, 2, "device=none|gus|sb|sbpro|sb16 (or 1..5)"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Tool(c.args);

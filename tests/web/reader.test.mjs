@@ -2,9 +2,10 @@
 // reader's snapshots pixel for pixel, keys reach the reader, a chosen sound
 // card is heard, the setup outlasts a reload, and nothing is logged as an error.
 import { after, before, test } from "node:test";
+import { createRequire } from "node:module";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { chromium } from "playwright-core";
@@ -14,17 +15,58 @@ const references = process.env.TORVEX_REFERENCES;
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".json": "application/json", ".png": "image/png" };
 
-let server, origin, browser, profile, context, page;
+let server, origin, profile, context, page;
+const chromiumOptions = {
+  executablePath: "/usr/bin/chromium",
+  headless: true,
+  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync"],
+};
 const problems = [];
 
-// The site, and the native snapshots under /references/.
+// The site, and the native snapshots under /references/. Two more magazines
+// are the demo's files: /flaky/, whose connection resets on a file's first
+// request, and /bare/, whose manifest names only the headline font.
+// /held/ is the demo whose issue and music files are held back until the
+// test lets them go.
+const resetOnce = new Set();
+let held = [];
 function serve(request, response) {
-  const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+  let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+  if (path.startsWith("/held/")) {
+    path = "/demo/" + path.slice(6);
+    if (/\/QX[^/]*$/.test(path) && held) {
+      held.push(() => serve(Object.assign(request, { url: path }), response));
+      return;
+    }
+  }
+  if (path.startsWith("/flaky/")) {
+    path = "/demo/" + path.slice(7);
+    if (path.endsWith(".003") && !resetOnce.has(path)) {
+      resetOnce.add(path);
+      request.socket.destroy();
+      return;
+    }
+  }
+  if (path === "/bare/magazine.json") {
+    const size = readFileSync(join(site, "demo/TORVEX.002")).length;
+    response.writeHead(200, { "content-type": "application/json" });
+    response.end(JSON.stringify({ files: [{ name: "TORVEX.002", size }] }));
+    return;
+  }
+  if (path.startsWith("/bare/")) path = "/demo/" + path.slice(6);
   const [dir, rest] = path.startsWith("/references/") ? [references, path.slice(12)] : [site, path];
   const file = join(dir, normalize(rest === "/" ? "index.html" : rest));
   try {
+    const type = { "content-type": types[extname(file)] || "application/octet-stream" };
+    // The site's brotli copies, as a server configured for them sends them.
+    if (/\bbr\b/.test(request.headers["accept-encoding"] || "") && existsSync(file + ".br")) {
+      response.writeHead(200, { ...type, "content-encoding": "br" });
+      response.end(readFileSync(file + ".br"));
+      return;
+    }
     const body = readFileSync(file);
-    response.writeHead(200, { "content-type": types[extname(file)] || "application/octet-stream" });
+    response.writeHead(200, type);
     response.end(body);
   } catch {
     response.writeHead(404).end();
@@ -48,13 +90,7 @@ before(async () => {
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
   origin = `http://127.0.0.1:${server.address().port}`;
   profile = mkdtempSync(join(tmpdir(), "torvex-chromium-"));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-    viewport: { width: 1000, height: 860 },
-  });
+  context = await chromium.launchPersistentContext(profile, { ...chromiumOptions, viewport: { width: 1000, height: 860 } });
   await context.addInitScript(tapAudio);
   page = await context.newPage();
   page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
@@ -69,12 +105,12 @@ after(async () => {
 
 // Differing pixels between the canvas and a native snapshot, and the box
 // around them; count -1 when the sizes differ.
-function canvasDiffers(name) {
-  return page.evaluate(async (url) => {
+function canvasDiffers(name, on) {
+  return on.evaluate(async (url) => {
     const image = new Image();
     image.src = url;
     await image.decode();
-    const canvas = document.querySelector("#screen canvas:not([hidden])");
+    const canvas = document.querySelector("#frame canvas:not(#view):not([hidden])");
     if (canvas.width !== image.width || canvas.height !== image.height) return { count: -1 };
     const scratch = new OffscreenCanvas(image.width, image.height).getContext("2d");
     scratch.drawImage(image, 0, 0);
@@ -94,13 +130,13 @@ function canvasDiffers(name) {
 // The screen changes with time (the cursor blinks, pages come in): wait for
 // the match. A finished reader's screen stays as it was at one moment, so its
 // blinking cursor (one 9-pixel underline of two scan lines) may be either way.
-async function expectScreen(name, { seconds = 10, cursorEitherWay = false } = {}) {
+async function expectScreen(name, { seconds = 10, cursorEitherWay = false, on = page } = {}) {
   let differs = { count: -1 };
   for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
-    differs = await canvasDiffers(name);
+    differs = await canvasDiffers(name, on);
     if (differs.count === 0) return;
     if (cursorEitherWay && differs.width <= 9 && differs.height <= 2) return;
-    await page.waitForTimeout(20);
+    await on.waitForTimeout(20);
   }
   assert.fail(`canvas is not the native ${name} snapshot (${differs.count} pixels differ)`);
 }
@@ -124,14 +160,110 @@ test("the demo opens on the setup screen and keys lead to the main screen and an
   await expectScreen("article");
 });
 
+test("Tab leaves the canvas for the page's controls and comes back, with a visible focus ring", async () => {
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  // The canvas itself is unseen over the picture: the ring is the picture's.
+  const ring = () => page.evaluate(() => {
+    const focused = document.activeElement;
+    const style = getComputedStyle(focused.id === "canvas" ? document.getElementById("frame") : focused);
+    return style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2;
+  });
+  assert.equal(await ring(), true);
+  await keys("Tab");
+  assert.equal(await focused(), "fullscreen");
+  assert.equal(await ring(), true);
+  await keys("Shift+Tab");
+  assert.equal(await focused(), "canvas");
+  // The reader saw neither: the article is as it was.
+  await expectScreen("article");
+});
+
+const hash = () => page.evaluate(() => location.hash);
+const spoken = () => page.textContent("#spoken");
+
+// Serious and critical findings of axe-core on the page as it stands.
+async function accessibilityProblems() {
+  await page.addScriptTag({ path: createRequire(import.meta.url).resolve("axe-core/axe.min.js") });
+  const result = await page.evaluate(() => window.axe.run(document));
+  return result.violations.filter((v) => ["serious", "critical"].includes(v.impact))
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`);
+}
+
+test("the address, the title and the live region follow the reader; Back and Forward move it, Reload returns", async () => {
+  await page.waitForFunction(() => /\/2\/1$/.test(location.hash));
+  const issue = (await hash()).match(/^#(QX[0-9]{4})\//)[1];
+  const label = `Issue ${issue.slice(2, 4)}/${issue.slice(4)}`;
+  assert.match(await spoken(), new RegExp(`^${label} · article 2 · page 1 of \\d+\n`));
+  assert.match(await page.title(), new RegExp(`^${label} · article 2 · page 1`));
+  const entries = await page.evaluate(() => history.length);
+  await keys("PageDown");
+  await page.waitForFunction(() => /\/2\/2$/.test(location.hash));
+  await expectScreen("article-turned");
+  assert.match(await spoken(), / · article 2 · page 2 of /);
+  assert.equal(await page.evaluate(() => history.length), entries, "a page turn replaces the address");
+  await keys("ArrowDown", "Enter");
+  await page.waitForFunction(() => /\/3\/1$/.test(location.hash));
+  assert.equal(await page.evaluate(() => history.length), entries + 1, "another article pushes it");
+  await page.goBack();
+  await page.waitForFunction(() => window.torvexPage.place?.endsWith("/2/2"));
+  await expectScreen("article-turned");
+  await page.goForward();
+  await page.waitForFunction(() => window.torvexPage.place?.endsWith("/3/1"));
+  // Reload: the setup screen, then the same place.
+  await page.reload();
+  await expectScreen("setup");
+  await keys("Enter");
+  await page.waitForFunction(() => window.torvexPage.place?.endsWith("/3/1"));
+  assert.equal(await hash(), `#${issue}/3/1`);
+  assert.match(await spoken(), / · article 3 · page 1 of /);
+  assert.deepEqual(await accessibilityProblems(), []);
+});
+
 test("the end page stays and a key reads again", async () => {
   await keys("Escape");
   await expectScreen("end", { cursorEitherWay: true });
   await page.waitForFunction(() => window.torvexPage.state === "ended");
   assert.equal(await page.textContent("#status"), "Press a key to read again.");
+  // The whole page: the end page is on the screen at its full size, and no
+  // terminal sequences or other text stand beside it.
+  const whole = await page.evaluate(() => {
+    const box = document.getElementById("view").getBoundingClientRect();
+    return { width: box.width, height: box.height, text: document.body.innerText,
+             messages: document.getElementById("messages").hidden };
+  });
+  assert.ok(whole.width >= 720 && whole.height >= 540, `screen shown at ${whole.width}x${whole.height}`);
+  assert.doesNotMatch(whole.text, /\x1b|\[0;38;2;/);
+  assert.equal(whole.messages, true);
   await keys("Space");
   await expectScreen("setup");
   assert.equal((await state()).runs, 2);
+});
+
+test("full screen fills a 1280x800 screen at 4:3, scaled sharply", async () => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.click("#fullscreen");
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  await page.waitForTimeout(100);
+  const shown = await page.evaluate(() => {
+    const view = document.getElementById("view");
+    const box = view.getBoundingClientRect();
+    // Along a row of the picture, how many pixels are neither of the two
+    // colours beside them: a blurred picture has many, a sharp one few.
+    const row = view.getContext("2d").getImageData(0, Math.floor(view.height / 2), view.width, 1).data;
+    let blended = 0, edges = 0;
+    for (let x = 1; x + 1 < view.width; ++x) {
+      const at = (i) => row.slice(i * 4, i * 4 + 3).join();
+      if (at(x - 1) === at(x + 1)) continue;
+      ++edges;
+      if (at(x) !== at(x - 1) && at(x) !== at(x + 1)) ++blended;
+    }
+    return { width: box.width, height: box.height, pixels: view.width, blended, edges };
+  });
+  await page.evaluate(() => document.exitFullscreen());
+  await page.setViewportSize({ width: 1000, height: 860 });
+  assert.ok(shown.height === 800 && Math.abs(shown.width - 1066) <= 1 && shown.pixels === Math.floor(shown.width),
+            JSON.stringify(shown));
+  assert.ok(shown.blended * 2 <= shown.edges, JSON.stringify(shown));
 });
 
 test("a chosen sound card is heard and the choice outlasts a reload", async () => {
@@ -162,9 +294,108 @@ test("the reader's own error report is shown on the page", async () => {
   assert.equal(await page.isVisible("#messages"), true);
 });
 
-test("a site of several magazines lists them; no page logged an error", async () => {
+test("on a phone the on-screen keys lead through setup, an article, the panels, a page turn, the end page and reading again", async () => {
+  const phone = await chromium.launch(chromiumOptions);
+  try {
+    const context = await phone.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    const on = await context.newPage();
+    on.on("pageerror", (error) => problems.push(String(error)));
+    const tap = async (...keys) => { for (const key of keys) await on.tap(`#touchkeys [data-key=${key}]`); };
+    const box = (selector) => on.evaluate((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
+    await on.goto(`${origin}/index.html?magazine=demo/`);
+    await expectScreen("setup", { on });
+    // Portrait: the screen as wide as the phone, the keys under it.
+    const [screenBox, keysBox] = [await box("#canvas"), await box("#touchkeys")];
+    assert.ok(screenBox.width >= 380 && keysBox.top >= screenBox.bottom, JSON.stringify({ screenBox, keysBox }));
+    await tap("Enter");
+    await expectScreen("main", { on });
+    await tap("ArrowDown", "Enter");
+    await expectScreen("article", { on });
+    await tap("KeyN", "PageDown");
+    await expectScreen("issue-panel", { on });
+    await tap("Escape", "KeyV");
+    await expectScreen("volume-panel", { on });
+    await tap("Escape", "KeyC");
+    await expectScreen("info-panel", { on });
+    await tap("Escape", "PageDown");
+    await expectScreen("article-turned", { on });
+    await tap("Escape");
+    await expectScreen("end", { on, cursorEitherWay: true });
+    await on.waitForFunction(() => window.torvexPage.state === "ended");
+    await tap("Enter");
+    await expectScreen("setup", { on });
+    // Landscape: the screen takes the whole height, the keys stand beside it.
+    await on.setViewportSize({ width: 844, height: 390 });
+    await on.waitForTimeout(100);
+    const [wideScreen, sideKeys] = [await box("#canvas"), await box("#touchkeys")];
+    assert.ok(wideScreen.height >= 385 && sideKeys.left >= wideScreen.right, JSON.stringify({ wideScreen, sideKeys }));
+  } finally {
+    await phone.close();
+  }
+});
+
+test("a broken connection names the file and the reason; Try again reads the magazine", async () => {
+  await page.goto(`${origin}/index.html?magazine=flaky/`);
+  await page.waitForFunction(() => window.torvexPage.state === "failed");
+  assert.match(await page.textContent("#reason"), /^Cannot load \/flaky\/QX[0-9]{4}\.003: the connection failed/);
+  assert.equal(await page.isVisible("#failure[role=alert]"), true);
+  assert.equal(await page.isHidden("#frame"), true);
+  assert.equal(await page.getAttribute("#back", "href"), "./");
+  assert.deepEqual(await accessibilityProblems(), []);
+  await page.click("#again");
+  await expectScreen("setup");
+  assert.equal(await page.isHidden("#failure"), true);
+  // The browser itself logs the reset connections.
+  const rest = problems.filter((problem) => !problem.includes("ERR_EMPTY_RESPONSE"));
+  problems.splice(0, problems.length, ...rest);
+});
+
+test("the setup screen comes before the issues have; past it the reader waits for them", async () => {
+  held = [];
+  await page.goto(`${origin}/index.html?magazine=held/`);
+  await expectScreen("setup");
+  assert.ok(held.length >= 2, `${held.length} files held`);
+  await keys("Enter");
+  await page.waitForTimeout(300);
+  assert.notEqual((await canvasDiffers("main", page)).count, 0, "the main screen came without its files");
+  const waiting = held;
+  held = null;
+  for (const send of waiting) send();
+  await expectScreen("main");
+});
+
+test("a magazine that ends at once leaves the page ended, with the reader's message and no empty screen", async () => {
+  await page.goto(`${origin}/index.html?magazine=bare/`);
+  await page.waitForFunction(() => window.torvexPage.state === "ended");
+  await page.waitForTimeout(200);
+  assert.equal((await state()).state, "ended");
+  assert.match(await page.textContent("#messages"), /FILE NOT FOUND ERROR!/);
+  assert.equal(await page.isHidden("#frame"), true);
+});
+
+test("a site of several magazines lists them with their title pages and issues; odd folder names open", async () => {
   await page.goto(`${origin}/index.html`);
-  await page.waitForSelector("#status a");
-  assert.deepEqual(await page.$$eval("#status a", (links) => links.map((a) => a.textContent)), ["broken", "demo"]);
+  await page.waitForFunction(() => document.querySelectorAll("#shelf img").length === 3 &&
+    [...document.querySelectorAll("#shelf img")].every((img) => img.complete && img.naturalWidth === 640));
+  assert.deepEqual(await page.$$eval("#shelf h2 a", (links) => links.map((a) => a.textContent)),
+                   ["broken", "demo", "issue #1"]);
+  assert.equal(await page.isHidden("#frame"), true);
+  assert.equal(await page.evaluate(() => typeof window.createTorvex), "undefined", "no reader before a choice");
+  const issues = await page.$$eval("#shelf > li:nth-child(2) ul a", (links) => links.map((a) => a.textContent));
+  assert.ok(issues.length >= 2 && issues.every((label) => /^Issue \d\d\/\d\d$/.test(label)), issues.join());
+  assert.deepEqual(await accessibilityProblems(), []);
+  // An issue's link opens the reader at that issue, after the setup screen.
+  const second = await page.$eval("#shelf > li:nth-child(2) ul li:nth-child(2) a", (a) => a.getAttribute("href"));
+  await page.click(`#shelf a[href="${second}"]`);
+  await expectScreen("setup-chosen");  // the demo's setup, as chosen above
+  await keys("Enter");
+  await page.waitForFunction((want) => window.torvexPage.place === want, second.split("#")[1]);
+  await page.goto(`${origin}/index.html`);
+  await page.click("#shelf > li:nth-child(3) h2 a");
+  await expectScreen("setup");
+  assert.match(await page.title(), /^issue #1\b/);
+});
+
+test("no page logged an error", () => {
   assert.deepEqual(problems, []);
 });

@@ -113,6 +113,12 @@ IndexedImage DrawAndRead(const std::filesystem::path& folder, int x0, int y0, in
 
 }  // namespace
 
+content::ArticleIndex ReadIndex(const std::filesystem::path& folder, const std::string& issueFile) {
+  InFolder in({});
+  content::ReadArticleIndex((folder / issueFile).string());
+  return content::CurrentArticleIndex();
+}
+
 bool LoadFont(const std::filesystem::path& folder, const std::string& sheetFile) {
   InFolder in(folder);
   return content::LoadHeadlineFont(sheetFile);

@@ -26,6 +26,10 @@ constexpr int kTitleWidth = 400, kTitleHeight = 22;     // a row of the article 
 // name open that name in that folder (working there for the time of the
 // call where the reader looks the name up).
 
+// The index of an issue file that fits one of the two index forms, loaded as
+// the reader loads it (the title page's place follows from it).
+content::ArticleIndex ReadIndex(const std::filesystem::path& folder, const std::string& issueFile);
+
 // Loads the headline font from a glyph sheet; false when it is not one.
 bool LoadFont(const std::filesystem::path& folder, const std::string& sheetFile);
 void FreeFont();

@@ -1,17 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "export/web_site.h"
 
+#include <brotli/encode.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 
+#include "authoring/build_commands.h"
 #include "common/arguments.h"
 #include "common/output_file.h"
+#include "export/indexed_image.h"
 #include "export/issue_json.h"
 #include "export/magazine_files.h"
+#include "export/reader_views.h"
 #include "machine/dos_file.h"
+#include "shell/catalogue.h"
+#include "shell/startup.h"
 
 namespace tools {
 
@@ -29,7 +37,14 @@ struct File {
 struct Magazine {
   std::string folder;
   std::vector<File> files;
+  std::vector<std::string> issues;  // the issue files, in name order
+  std::string titlePicture;         // PNG of the first issue's title page, or none
 };
+
+// The list page shows each magazine by its first issue's title page, drawn
+// as the reader's article window draws it; the name is no DOS name, so it
+// never stands for a magazine file.
+constexpr const char* kTitlePicture = "title-page.png";
 
 // A DOS name: up to eight characters, a dot and up to three more, of the
 // characters DOS allows in names. Build leftovers beside a magazine are not
@@ -68,7 +83,7 @@ bool IsMagazine(const fs::path& dir) {
 // The magazine's plain files; a link (which could publish any file of the
 // user's), a FIFO, a socket or a device is left out and named in leftOut.
 Magazine ReadMagazine(const fs::path& dir, std::string folder, std::vector<std::string>& leftOut) {
-  Magazine magazine{std::move(folder), {}};
+  Magazine magazine{std::move(folder), {}, {}, {}};
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
@@ -87,7 +102,83 @@ Magazine ReadMagazine(const fs::path& dir, std::string folder, std::vector<std::
   if (ec) throw std::runtime_error("cannot list " + dir.string() + ": " + ec.message());
   std::sort(magazine.files.begin(), magazine.files.end(),
             [](const File& a, const File& b) { return a.name < b.name; });
+  for (const File& file : magazine.files) {
+    const std::string name = Upper(file.name);
+    if (name.size() == 10 && name.starts_with("QX") && name.ends_with(".003") &&
+        shell::IsIssueNumber(std::string_view(name).substr(2, 4))) {
+      magazine.issues.push_back(file.name);
+    }
+  }
+  // A title page that cannot be drawn (an issue of no size the reader knows)
+  // leaves the magazine without a picture.
+  const auto first = std::find_if(magazine.files.begin(), magazine.files.end(), [&](const File& file) {
+    return !magazine.issues.empty() && file.name == magazine.issues.front();
+  });
+  const content::IndexForm* form = first == magazine.files.end() ? nullptr : content::IndexFormForSize(first->bytes.size());
+  if (form != nullptr && first->bytes.size() >= form->bytes + content::kTextPageBytes) {
+    try {
+      ReadIndex(dir, magazine.issues.front());
+      const IndexedImage page = WindowImage(dir, magazine.issues.front(), content::TitlePageOffset());
+      magazine.titlePicture = EncodeIndexedPng(StretchRows(page, 9, 8));  // shown at 4:3, as on the screen
+    } catch (const std::exception&) {
+      magazine.titlePicture.clear();
+    }
+  }
   return magazine;
+}
+
+// Puts a settings record at the end of the magazine's program file: over the
+// record found there, as the reader itself writes it, or behind the file.
+void PresetSettings(Magazine& magazine, const std::string& record) {
+  constexpr size_t kRecord = 13;
+  for (File& file : magazine.files) {
+    if (Upper(file.name) != "TORVEX.EXE") continue;
+    std::string& bytes = file.bytes;
+    const bool recognised = bytes.size() >= kRecord && bytes.compare(bytes.size() - kRecord + 1, 6, "SETUP!") == 0 &&
+                            static_cast<unsigned char>(bytes[bytes.size() - kRecord]) >= 6;
+    if (recognised) bytes.resize(bytes.size() - kRecord);
+    bytes += record;
+    return;
+  }
+  throw std::runtime_error(magazine.folder + " has no TORVEX.EXE to hold the sound settings");
+}
+
+// Each file of the site also compressed beside it (NAME.br, NAME.gz), for
+// servers that send those to browsers that take them.
+std::string Brotli(const std::string& bytes) {
+  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
+  size_t size = out.size();
+  if (out.empty() || !BrotliEncoderCompress(9, 24, BROTLI_MODE_GENERIC, bytes.size(),
+                                            reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                                            reinterpret_cast<uint8_t*>(out.data()))) {
+    throw std::runtime_error("brotli cannot compress a file of " + std::to_string(bytes.size()) + " bytes");
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string Gzip(const std::string& bytes) {
+  z_stream stream{};
+  // 16 over the window bits: a gzip header and trailer around the deflate stream.
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("zlib cannot start compressing");
+  }
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("zlib cannot compress a file of " + std::to_string(bytes.size()) + " bytes");
+  return out;
+}
+
+void WriteServed(const fs::path& path, const std::string& bytes) {
+  WriteFileAtomically(path, bytes);
+  WriteFileAtomically(path.string() + ".br", Brotli(bytes));
+  WriteFileAtomically(path.string() + ".gz", Gzip(bytes));
 }
 
 std::string Manifest(const Magazine& magazine) {
@@ -97,7 +188,14 @@ std::string Manifest(const Magazine& magazine) {
     json << (i ? ",\n  " : "\n  ") << "{\"name\": " << JsonString(magazine.files[i].name)
          << ", \"size\": " << magazine.files[i].bytes.size() << "}";
   }
-  json << "\n]}\n";
+  json << "\n], \"issues\": [";
+  for (size_t i = 0; i < magazine.issues.size(); ++i) {
+    json << (i ? ",\n  " : "\n  ") << "{\"file\": " << JsonString(magazine.issues[i])
+         << ", \"label\": " << JsonString(shell::MakeIssueLabel(magazine.issues[i])) << "}";
+  }
+  json << "\n]";
+  if (!magazine.titlePicture.empty()) json << ", \"picture\": " << JsonString(kTitlePicture);
+  json << "}\n";
   return json.str();
 }
 
@@ -116,7 +214,8 @@ std::string FolderName(const fs::path& dir) {
 
 }  // namespace
 
-WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs::path& outDir) {
+WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs::path& outDir,
+                     const std::string& settingsRecord) {
   std::error_code ec;
   if (!fs::is_directory(source, ec)) throw std::runtime_error(source.string() + " is not a folder");
   std::vector<Magazine> magazines;
@@ -138,6 +237,9 @@ WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs
   if (magazines.empty()) {
     throw std::runtime_error(source.string() + " holds no magazine (no TORVEX.002 in it or in its folders)");
   }
+  if (!settingsRecord.empty()) {
+    for (Magazine& magazine : magazines) PresetSettings(magazine, settingsRecord);
+  }
   std::vector<File> reader;
   for (const char* name : kReaderFiles) {
     if (!fs::is_regular_file(readerDir / name, ec)) {
@@ -149,28 +251,30 @@ WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs
 
   fs::create_directories(outDir, ec);
   if (ec) throw std::runtime_error("cannot make " + outDir.string() + ": " + ec.message());
-  for (const File& file : reader) WriteFileAtomically(outDir / file.name, file.bytes);
+  for (const File& file : reader) WriteServed(outDir / file.name, file.bytes);
   for (const Magazine& magazine : magazines) {
     const fs::path dir = outDir / magazine.folder;
     fs::create_directories(dir, ec);
     if (ec) throw std::runtime_error("cannot make " + dir.string() + ": " + ec.message());
     for (const File& file : magazine.files) {
-      WriteFileAtomically(dir / file.name, file.bytes);
+      WriteServed(dir / file.name, file.bytes);
       site.files += 1;
       site.bytes += file.bytes.size();
     }
-    WriteFileAtomically(dir / "magazine.json", Manifest(magazine));
+    if (!magazine.titlePicture.empty()) WriteFileAtomically(dir / kTitlePicture, magazine.titlePicture);
+    WriteServed(dir / "magazine.json", Manifest(magazine));
     site.magazines.push_back(magazine.folder);
   }
-  WriteFileAtomically(outDir / "magazines.json", FolderList(magazines));
+  WriteServed(outDir / "magazines.json", FolderList(magazines));
   return site;
 }
 
 int WebCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Arguments a = Split(args, {}, {"--reader"});
-  Expect(a, 2, "web [--reader DIR] MAGAZINE OUTDIR");
+  Arguments a = Split(args, {}, {"--reader", "--settings"});
+  Expect(a, 2, "web [--reader DIR] [--settings LIST] MAGAZINE OUTDIR");
   const std::string reader = a.Has("--reader") ? a.options.at("--reader") : std::string("build-web");
-  const WebSite site = WriteWebSite(reader, a.operands[0], a.operands[1]);
+  const std::string record = a.Has("--settings") ? SettingsRecord(a.options.at("--settings")) : std::string();
+  const WebSite site = WriteWebSite(reader, a.operands[0], a.operands[1], record);
   for (const std::string& note : site.leftOut) err << "torvex-tool web: " << note << "\n";
   out << a.operands[1] << ": web site of " << site.magazines.size() << " magazine(s) (";
   for (size_t i = 0; i < site.magazines.size(); ++i) out << (i ? ", " : "") << site.magazines[i];

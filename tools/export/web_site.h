@@ -22,11 +22,13 @@ struct WebSite {
 // Publishes source (one magazine, or a folder whose folders are magazines)
 // with the web reader found in readerDir into outDir. Everything is read
 // before anything is written; only plain files are read, never through a
-// link. Throws std::runtime_error with the reason.
+// link. A settings record (13 bytes, or none) is put at the end of each
+// magazine's program file, so that the site opens with that sound card
+// chosen. Throws std::runtime_error with the reason.
 WebSite WriteWebSite(const std::filesystem::path& readerDir, const std::filesystem::path& source,
-                     const std::filesystem::path& outDir);
+                     const std::filesystem::path& outDir, const std::string& settingsRecord = {});
 
-// torvex-tool web [--reader DIR] MAGAZINE OUTDIR.
+// torvex-tool web [--reader DIR] [--settings LIST] MAGAZINE OUTDIR.
 int WebCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

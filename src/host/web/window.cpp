@@ -13,6 +13,7 @@
 #include "host/host_state.h"
 #include "host/sdl/view.h"
 #include "host/window.h"
+#include "machine/keyboard.h"
 #include "machine/mouse_driver.h"
 #include "machine/vga.h"
 
@@ -92,14 +93,15 @@ void WindowPresent(const uint32_t* pixels, int height, int, int) {
 bool WindowNeedsRedraw() { return false; }
 
 // Events arrive only while the page has control, so the wait hands it over,
-// a frame at a time while there is no timeout, until something arrives.
+// a frame at a time while there is no timeout, until something arrives: an
+// event, or keys the page queued (the browser's Back and Forward).
 bool WindowWaitEvent(int timeoutMilliseconds) {
   constexpr unsigned kFrameMs = 16;
   if (timeoutMilliseconds >= 0) {
     emscripten_sleep(static_cast<unsigned>(timeoutMilliseconds));
     return WindowPumpEvents();
   }
-  while (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) emscripten_sleep(kFrameMs);
+  while (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !machine::KeyQueued()) emscripten_sleep(kFrameMs);
   return WindowPumpEvents();
 }
 
