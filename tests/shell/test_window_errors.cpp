@@ -32,8 +32,14 @@ using testing_support::XServer;
 // returns its process id.
 pid_t StartReader(const std::string& display, const std::vector<std::string>& args, const TempDir& dir,
                   const char* audioDriver = "dummy") {
+  // Under the leak checker of the sanitizer build: what the session bus
+  // library keeps for the life of the process (SDL opens it with the window)
+  // is not the reader's.
+  const auto suppressions = dir.Write("lsan.txt", "leak:libdbus-1.so\n");
+  const std::string lsan = "suppressions=" + suppressions.string();
   const pid_t pid = fork();
   if (pid == 0) {
+    setenv("LSAN_OPTIONS", lsan.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
