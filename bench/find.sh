@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # find's speed against ripgrep: torvex-tool find over a magazine of ISSUES
 # issues (default 400, made by bench/make-magazine.sh), and rg -i over the
 # .txt files that torvex-tool export wrote of the same magazine, for a common

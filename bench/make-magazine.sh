@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes a big magazine for the benchmarks with the project's own authoring
 # tools: ISSUES issues (default 400) of a title page, five articles of about
 # four pages of made-up text each, and an end page, into OUTDIR, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeds for the archive harness: a small magazine in every format the reader
 // opens, written by libarchive where it writes the format and byte by byte
 // where it does not, with a folder, a link and an unsafe name among the members.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a magazine archive, opened as the reader opens it: unpacked
 // into a cache on a memory file system with the limits in force. What lands
 // there must be plain files and folders within the bounds, nothing may be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/locked_folder.h"
 
 #include <fcntl.h>

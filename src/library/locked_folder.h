@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folders that are written under a temporary name and then renamed into
 // place (an archive's copy in the cache, an exported site). The process that
 // writes one holds a lock on it, so that a folder left by a process that is

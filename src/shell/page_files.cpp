@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/page_files.h"
 
 #ifdef __EMSCRIPTEN__

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In a browser the magazine's files come over the network while the setup
 // screen is shown (it needs the program file only); the reader waits for the
 // rest before it goes past that screen. Elsewhere they are all there.

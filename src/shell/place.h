@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A place in a magazine, "QX0226/3/2": an issue (its file's stem), an article
 // and a page of it. The desktop's --open and the browser's address name one;
 // the reader opens it after the setup screen, with the keys a reader would

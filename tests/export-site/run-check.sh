@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demo magazine exported and its site checked in headless Chromium: every
 # page and image loads without a console error, and the search box finds an
 # article's line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's copy of the installed demo: made through temporary names that a
 // failure removes, with the system's own reason, onto a real full disk.
 #include "library/demo_magazine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A place in a magazine: how it is written, and the reader opening one after
 // the setup screen as the keys a user would press would reach it.
 #include <gtest/gtest.h>

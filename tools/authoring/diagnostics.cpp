@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/diagnostics.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What reading a source found wrong (errors: nothing is written) or worth
 // telling (notes), each with its place as "file:line:column: ". A command
 // collects them over all of its sources so that a maker sees every error of

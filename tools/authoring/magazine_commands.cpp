@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/magazine_commands.h"
 
 #include <poll.h>

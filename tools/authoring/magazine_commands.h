@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands for a whole magazine: new writes a starter's sources, check
 // looks for every problem of a magazine's (or an issue's, or a tune's)
 // sources without building, build makes the magazine's files from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/magazine_source.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole magazine's sources: a folder whose magazine.txt names the headline
 // font, the background picture, the sound settings and the issues:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/picture_layout.h"
 
 #include <algorithm>

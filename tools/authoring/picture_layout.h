@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The places in the background picture that the reader relies on: the page
 // window, the issue label, the article list, the buttons it redraws when they
 // are pressed, and the panels' artwork in the rows below the screen. The

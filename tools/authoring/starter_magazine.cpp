@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "authoring/starter_magazine.h"
 
 namespace tools {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sources of a starter magazine, after the demo's first issue: what
 // torvex-tool new writes, besides the picture and its layout.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/issue_list.h"
 
 #include <algorithm>

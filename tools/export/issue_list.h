@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every issue of a magazine folder, as the tools take them: no limit on their
 // number (the reader's own catalogue keeps its limit), in the order they
 // appeared.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/issue_reading.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An issue file read in place: opened without following links, its size
 // looked at before anything is read, then only its index and the pages asked
 // for. A file of any size costs no more memory than those.

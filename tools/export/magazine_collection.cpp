@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/magazine_collection.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tools are given: one magazine, or a collection, a folder of
 // magazines (their folders and archives mixed).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder an export is written into: made beside OUTDIR under a name of
 // its own, locked while it is written, and moved into place only when
 // complete. A folder an export made carries a marker file, and only such a

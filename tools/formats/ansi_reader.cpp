@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/ansi_reader.h"
 
 #include <algorithm>

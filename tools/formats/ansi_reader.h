@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads ANSI art (.ans) as one 80x25 text page: code page 437 characters,
 // the colour escapes (ESC[...m: reset, bold for the bright foreground, blink,
 // 30-37 and 40-47), cursor movement (ESC[nA B C D, ESC[r;cH and f, ESC[s and

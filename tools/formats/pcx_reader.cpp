@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/pcx_reader.h"
 
 #include <stdexcept>

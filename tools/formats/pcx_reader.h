@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the 16-colour PCX pictures that the picture tool writes (four
 // one-bit planes, run-length encoded), for checking and previewing them.
 #pragma once

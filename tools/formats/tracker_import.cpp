@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/tracker_import.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts ProTracker MOD, Scream Tracker 3 S3M and FastTracker 2 XM modules
 // into DMF: the order list, the patterns (notes, instruments, the volume
 // column), the samples (8- and 16-bit, loops, tuning; an XM instrument plays
