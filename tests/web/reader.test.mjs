@@ -25,11 +25,12 @@ const chromiumOptions = {
 const problems = [];
 
 // The site, and the native snapshots under /references/. Two more magazines
-// are the demo's files: /flaky/, whose connection resets on a file's first
-// request, and /bare/, whose manifest names only the headline font.
+// are the demo's files: /flaky/, whose connections for issue files reset
+// until the test heals it (every request, since Chromium repeats a request
+// once by itself when a reused connection resets), and /bare/, whose manifest names only the headline font.
 // /held/ is the demo whose issue and music files are held back until the
 // test lets them go.
-const resetOnce = new Set();
+let flakyBroken = true;
 let held = [];
 function serve(request, response) {
   let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
@@ -42,8 +43,7 @@ function serve(request, response) {
   }
   if (path.startsWith("/flaky/")) {
     path = "/demo/" + path.slice(7);
-    if (path.endsWith(".003") && !resetOnce.has(path)) {
-      resetOnce.add(path);
+    if (path.endsWith(".003") && flakyBroken) {
       request.socket.destroy();
       return;
     }
@@ -342,6 +342,7 @@ test("a broken connection names the file and the reason; Try again reads the mag
   assert.equal(await page.isHidden("#frame"), true);
   assert.equal(await page.getAttribute("#back", "href"), "./");
   assert.deepEqual(await accessibilityProblems(), []);
+  flakyBroken = false;
   await page.click("#again");
   await expectScreen("setup");
   assert.equal(await page.isHidden("#failure"), true);
