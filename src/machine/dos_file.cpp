@@ -148,23 +148,6 @@ int OpenPlain(const std::string& path, int access) {
   return fd;
 }
 
-// The length of the printable UTF-8 character at the start of text (no
-// control character, no surrogate), else 0.
-size_t PrintableLength(std::string_view text) {
-  const auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = b(0);
-  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (length == 0 || length > text.size()) return 0;
-  uint32_t code = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return 0;
-    code = code << 6 | (b(i) & 0x3F);
-  }
-  const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return code >= 0x80 && code < 0xA0 ? 0 : length;
-}
 
 bool readingOnly = false;
 
@@ -188,6 +171,22 @@ int Open(std::string_view name, DosFile& file, bool readOnlyAllowed) {
 std::string Reason() { return openFault.empty() ? std::strerror(errno) : openFault; }
 
 }  // namespace
+
+size_t PrintableLength(std::string_view text) {
+  const auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = b(0);
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  if (length == 0 || length > text.size()) return 0;
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (b(i) & 0x3F);
+  }
+  const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code >= 0x80 && code < 0xA0 ? 0 : length;
+}
 
 std::string QuoteName(std::string_view name, size_t maxBytes) {
   constexpr char kHex[] = "0123456789ABCDEF";

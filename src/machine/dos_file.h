@@ -37,6 +37,9 @@ std::string QuoteName(std::string_view name, size_t maxBytes = 80);
 // A whole message line with every byte that is no printable UTF-8 shown as
 // \xNN, for messages that carry names among other words.
 std::string PrintableText(std::string_view text);
+// The length of the printable UTF-8 character at the start of text (no
+// control character, no surrogate), else 0.
+size_t PrintableLength(std::string_view text);
 
 // The largest file the formats' 32-bit offsets can address.
 constexpr uint64_t kMaxAddressableBytes = 0xFFFFFFFFull;
