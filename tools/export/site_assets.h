@@ -64,7 +64,9 @@ inline constexpr const char* kSearchScript = R"js("use strict";
         const item = document.createElement("li");
         const link = document.createElement("a");
         link.href = page.url + "#line-" + (i + 1);
-        link.textContent = page.issue + "  " + page.item + "  page " + page.page + "  line " + (i + 1);
+        // A title or end page is one page: no "title page  page 1".
+        const where = page.item.endsWith(" page") ? page.item : page.item + "  page " + page.page;
+        link.textContent = page.issue + "  " + where + "  line " + (i + 1);
         item.appendChild(link);
         const text = document.createElement("span");
         text.className = "line";
