@@ -239,7 +239,12 @@ bool SetAudioRecordPath(const std::string& path) {
 void FinishAudioRecording() {
   if (recording.fd < 0) return;
   if (!recording.cardRecorded) {
-    if (recording.format.rate == 0) recording.format = kSilenceFormat;
+    if (recording.format.rate == 0) {
+      // No card ever played: say why the file is silent rather than leave it to be found out.
+      std::fprintf(stderr, "torvex: the recording %s holds only silence: no sound card played (\"No Device\")\n",
+                   recording.path.c_str());
+      recording.format = kSilenceFormat;
+    }
     CatchUpWithSilence();
   }
   if (recording.fd < 0) return;  // failed on the way, and already finished

@@ -133,12 +133,29 @@ TEST(HostileMedia, RecordingsOfOneScriptAreIdentical) {
     const ProcessResult run =
         RunProcess({TORVEX_BINARY, "--headless", "--script", "session.txt", "--record", name, "."}, magazine.path());
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find("holds only silence"), std::string::npos) << run.err;
     recordings.push_back(ReadFileBytes(magazine.path() / name));
   }
   ExpectWholeWav(recordings[0], 44000, 4);
   EXPECT_GT(recordings[0].size(), 44u + 44000 * 4);
   EXPECT_NE(recordings[0].find_first_not_of('\0', 44), std::string::npos);  // music, not only silence
   EXPECT_TRUE(recordings[0] == recordings[1]);
+}
+
+// With no sound card chosen the recording is silence, and the reader says so.
+TEST(HostileMedia, RecordingWithNoDeviceSaysItIsSilent) {
+  TempDir magazine;
+  WriteMagazine(magazine.path(), kPlan);
+  magazine.Write("session.txt", Session(30));
+  const ProcessResult run =
+      RunProcess({TORVEX_BINARY, "--headless", "--script", "session.txt", "--record", "out.wav", "."}, magazine.path());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string wav = (magazine.path() / "out.wav").string();
+  EXPECT_EQ(Count(run.err, "torvex: the recording " + wav + " holds only silence: no sound card played (\"No Device\")\n"),
+            1u)
+      << run.err;
+  const std::string bytes = ReadFileBytes(magazine.path() / "out.wav");
+  EXPECT_EQ(bytes.find_first_not_of('\0', 44), std::string::npos);
 }
 
 // A recording stopped by a signal ends where its header says.
