@@ -346,8 +346,10 @@ test("a broken connection names the file and the reason; Try again reads the mag
   await page.click("#again");
   await expectScreen("setup");
   assert.equal(await page.isHidden("#failure"), true);
-  // The browser itself logs the reset connections.
-  const rest = problems.filter((problem) => !problem.includes("ERR_EMPTY_RESPONSE"));
+  // The browser logs the reset connections, and the page each issue file it
+  // could not load (one or more, as the requests were under way).
+  const rest = problems.filter((problem) => !problem.includes("ERR_EMPTY_RESPONSE") &&
+                                            !problem.includes("Cannot load /flaky/"));
   problems.splice(0, problems.length, ...rest);
 });
 
