@@ -248,6 +248,10 @@ TEST(ExportManyTest, EveryIssueIsExported) {
   const auto run = Tool({"export", magazine.path().string(), out.string()});
   EXPECT_EQ(out.string() + ": 405 issues, 810 pages, 0 music files; 2 items left out\n", run.out) << run.err;
   EXPECT_TRUE(fs::exists(out / "QX9084" / "end.txt"));
+  // Each issue without music is named, once.
+  EXPECT_NE(run.err.find("torvex-tool export: QX1080.003: no music (no QX1080.002); the issue is exported without it\n"),
+            std::string::npos);
+  EXPECT_EQ(405 + 2, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
 }
 
 TEST_F(ExportTest, AnExistingOutputIsReplacedOnlyWithForce) {

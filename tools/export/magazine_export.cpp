@@ -179,6 +179,7 @@ class MagazineExport {
   std::vector<ExportedMagazine> magazines_;
   std::vector<Job> jobs_;
   std::vector<std::string> problems_;
+  std::vector<std::string> notes_;  // what is worth knowing but left nothing out
   bool fontLoaded_ = false;
   std::mutex fatalLock_;
   std::string fatal_;
@@ -408,7 +409,12 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
                    [&issue] { issue.thumbnail = issue.thumbnail2x = ""; },
                    {}});
 
-  if (files.module.empty()) return;
+  if (files.module.empty()) {
+    const std::string module = files.issue.substr(0, files.issue.find('.')) + ".002";
+    notes_.push_back(problemPrefix_ + files.issue + ": no music (no " + machine::Cp437ToUtf8(module) +
+                     "); the issue is exported without it");
+    return;
+  }
   issue.moduleFile.name = machine::Cp437ToUtf8(files.module);
   issue.module = issue.folder + "/" + issue.moduleFile.name;
   issue.music = issue.folder + "/music." + FormatInfo(options_.musicFormat).extension;
@@ -560,6 +566,7 @@ int MagazineExport::Run(std::ostream& out) {
   }
   for (const std::string& problem : problems_) err_ << "torvex-tool export: " << machine::PrintableText(problem) << "\n";
   if (!options_.quiet) {
+    for (const std::string& note : notes_) err_ << "torvex-tool export: " << machine::PrintableText(note) << "\n";
     size_t issues = 0, pages = 0, music = 0;
     for (const ExportedMagazine& magazine : magazines_) {
       for (const ExportedIssue& issue : magazine.issues) {
