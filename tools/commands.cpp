@@ -33,7 +33,8 @@ constexpr Command kCommands[] = {
      "      The whole magazine from SOURCE_DIR/magazine.txt (the font, the picture, the\n"
      "      settings, the issues and their music) into OUTPUT_DIR, writing only the files\n"
      "      whose sources changed; an existing TORVEX.EXE keeps its settings record.\n"
-     "      --watch builds again whenever a source is saved, until Ctrl+C.\n"},
+     "      --watch builds again whenever a source is saved, until Ctrl+C; a reader\n"
+     "      started with torvex --watch OUTPUT_DIR then opens it again where it was.\n"},
     {"check", CheckCommand,
      "  check SOURCE\n"
      "      Every check of build, issue, module or picture without writing anything:\n"

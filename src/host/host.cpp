@@ -74,6 +74,10 @@ bool HostStart(const HostOptions& options, std::string& error) {
     s.windowOpen = true;
     ShowTitle();
   }
+  if (options.watch && !StartBuildWatch(s.windowOpen, error)) {
+    HostStop();
+    return false;
+  }
   s.realStartNs = MonotonicNs();
   // Headless, the day is as virtual as the clock: it starts at midnight, so
   // that a script gives the same session, and the same recording, every time.
@@ -82,6 +86,7 @@ bool HostStart(const HostOptions& options, std::string& error) {
 }
 
 void HostStop() {
+  StopBuildWatch();
   machine::FinishAudioRecording();
   if (State().windowOpen) WindowClose();
   State().windowOpen = false;
@@ -118,6 +123,16 @@ void WaitForDismiss() {
     }
     machine::WaitForEvent();
   }
+}
+
+void AcceptBuilds(bool accept) { State().acceptBuilds = accept; }
+
+bool TakeBuildNotice() {
+  HostState& s = State();
+  if (s.closed || !s.acceptBuilds || !BuildNoticed()) return false;
+  ClearBuildNotice();
+  s.pollsSinceWait = 0;
+  return true;
 }
 
 void ResetHost() {

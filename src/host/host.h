@@ -30,6 +30,7 @@ struct HostOptions {
   ScaleFilter filter = ScaleFilter::Sharp;
   std::string title;          // the magazine's name, in the window title
   std::string screenshotDir;  // where the screenshot key (F12, Ctrl+F5) saves
+  bool watch = false;         // reopen the magazine when a build has written it again
 };
 
 // Returns false with a message when the backend cannot start.
@@ -49,6 +50,15 @@ void WaitForDismiss();
 // Shows an error in a message box (for a start from the desktop, where no one
 // reads standard error); false where no box could be shown.
 bool ShowErrorBox(const std::string& message);
+
+// With HostOptions::watch the host watches the magazine's folder (the
+// current directory) for the notice a build leaves. While builds are
+// accepted, a notice reads as the end of input, so that every panel and menu
+// the reader has open unwinds as on leaving; TakeBuildNotice then tells the
+// two apart, and input goes on.
+void AcceptBuilds(bool accept);
+// True, once, when a build's notice ended the input (and the user did not).
+bool TakeBuildNotice();
 
 // Resets the host model for tests (headless, no script).
 void ResetHost();

@@ -49,6 +49,9 @@ struct HostState {
   std::string titleDetail;
   std::string titleNotice;
   uint64_t noticeUntilNs = kNever;
+
+  // --watch: whether a build's notice ends the reader's input (while the main menu runs).
+  bool acceptBuilds = false;
 };
 HostState& State();
 
@@ -73,6 +76,24 @@ void HandleWindowEvents();
 bool LoadScript(const std::string& path, std::string& error);
 bool ScriptUsedUp();
 void DeliverScriptEvents();
+
+// Watching the magazine's folder for a build's notice (build_watch.cpp).
+// wakeWindow: a notice also wakes the window's wait.
+#ifdef __EMSCRIPTEN__
+// A page has no folder to watch.
+inline bool StartBuildWatch(bool, std::string& error) {
+  error = "a page cannot watch for builds";
+  return false;
+}
+inline void StopBuildWatch() {}
+inline bool BuildNoticed() { return false; }
+inline void ClearBuildNotice() {}
+#else
+bool StartBuildWatch(bool wakeWindow, std::string& error);
+void StopBuildWatch();
+bool BuildNoticed();
+void ClearBuildNotice();
+#endif
 
 // The headless backend (headless.cpp): time passes without sleeping.
 void HeadlessAdvanceTo(uint64_t t);

@@ -157,7 +157,7 @@ void PumpEvents() {
 
 void WaitForEvent() { host::WaitForInput(true); }
 
-bool InputClosed() { return State().closed; }
+bool InputClosed() { return State().closed || (State().acceptBuilds && host::BuildNoticed()); }
 
 void ShowPointerAt(int driverX, int driverY) {
   if (State().windowOpen) host::WindowWarpPointer(driverX + host::kPointerXOffset, driverY);

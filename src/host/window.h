@@ -33,6 +33,8 @@ void WindowSleepUntil(uint64_t monotonicNs);
 // How often the screenshot key was pressed since the last call (it never reaches the reader).
 int WindowTakeScreenshotRequests();
 void WindowSetTitle(const std::string& title);
+// Ends the window's wait from another thread.
+void WindowWake();
 // Moves the host pointer over the given screen pixel, if it is over the window.
 void WindowWarpPointer(int screenX, int screenY);
 

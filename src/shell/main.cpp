@@ -52,6 +52,8 @@ constexpr const char* kUsage =
     "                      nearest (blocky, uneven pixels) or linear (soft)\n"
     "  --open PLACE        after the setup screen, open an issue, an article and a\n"
     "                      page of it, e.g. QX0226/3/2\n"
+    "  --watch             open the magazine again, at the page shown, whenever\n"
+    "                      torvex-tool build has written it anew\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -126,6 +128,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       line.demo = true;
     } else if (arg == "--headless") {
       line.host.headless = true;
+    } else if (arg == "--watch") {
+      line.host.watch = true;
     } else if (arg == "--square-pixels") {
       line.host.squarePixels = true;
     } else if (arg == "--fullscreen") {

@@ -8,15 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include "content/article_viewer.h"
 #include "content/headline_font.h"
 #include "display/drawing.h"
 #include "input/mouse.h"
 #include "music/music_playback.h"
 #include "machine/dos_file.h"
+#include "machine/keyboard.h"
 #include "host/host.h"
 #include "machine/vga.h"
 #include "setup/settings_record.h"
 #include "setup/setup_screen.h"
+#include "shell/catalogue.h"
 #include "shell/exit_screen.h"
 #include "shell/main_menu.h"
 #include "shell/page_files.h"
@@ -89,7 +92,37 @@ void ShowRunErrorInWindow(int code, std::string_view place) {
   host::HostStop();
 }
 
+// The glyph sheet, the current issue's main screen, the pointer and the
+// music; then the keys that lead to the place asked for, if any.
+void StartMainScreen() {
+  content::LoadHeadlineFont(std::string(kFontFile));
+  ShowMainScreen(currentIssueFile);
+  input::MouseReset();
+  input::SetPointerShape(input::DriverCursorShape);
+  SetPointerArea(1);
+  music::StartMusic(currentMusicFile);
+  QueueStartKeys();
+}
+
 }  // namespace
+
+void ReopenAfterBuild() {
+  const Place place = CurrentPlace();
+  input::HidePointer();
+  music::StopMusic();
+  content::FreeHeadlineFont();
+  machine::FlushKeys();
+  ResetCatalogue();
+  ResetMainMenu();
+  content::ResetArticleViewer();
+  // An issue or a tune the build took away gives way to the first there is.
+  if (machine::FindFiles("", currentIssueFile).empty() || machine::FindFiles("", currentMusicFile).empty()) {
+    CheckFiles();
+  }
+  SetStartPlace(place);
+  if (std::string error; !ChooseStartIssue(error)) std::fprintf(stderr, "torvex: %s\n", error.c_str());
+  StartMainScreen();
+}
 
 const std::string& ProgramPath() { return programPath; }
 const std::string& ProgramDir() { return programDir; }
@@ -177,14 +210,14 @@ int RunProgram(const host::HostOptions& options, const std::string& magazine) {
   if (std::string placeError; !ChooseStartIssue(placeError)) std::fprintf(stderr, "torvex: %s\n", placeError.c_str());
 
   display::SetGraphicsMode();
-  content::LoadHeadlineFont(std::string(kFontFile));
-  ShowMainScreen(currentIssueFile);
-  input::MouseReset();
-  input::SetPointerShape(input::DriverCursorShape);
-  SetPointerArea(1);
-  music::StartMusic(currentMusicFile);
-  QueueStartKeys();
+  StartMainScreen();
+  host::AcceptBuilds(true);
   RunMainMenu();
+  while (host::TakeBuildNotice()) {
+    ReopenAfterBuild();
+    RunMainMenu();
+  }
+  host::AcceptBuilds(false);
 
   input::HidePointer();
   music::StopMusic();

@@ -40,6 +40,11 @@ void LocateProgramFile();
 // about missing files.
 int RunProgram(const host::HostOptions& options, const std::string& magazine);
 
+// With --watch, after a build wrote the magazine again: the reader opens it
+// again at the place it showed (the issue, the article and its page), as
+// --open would, with the glyph sheet, the catalogue and the music read anew.
+void ReopenAfterBuild();
+
 // The four names back to empty, for tests.
 void ResetStartup();
 

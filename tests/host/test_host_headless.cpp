@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -11,6 +13,7 @@
 #include "machine/keyboard.h"
 #include "machine/mouse_driver.h"
 #include "host/snapshot.h"
+#include "library/build_notice.h"
 #include "machine/vga.h"
 #include "support/test_support.h"
 
@@ -295,6 +298,45 @@ TEST(MouseDriver, ResetRangesAndClamping) {
   EXPECT_EQ(shape.hotY, 0);
   EXPECT_EQ(shape.masks[31], 93);
   ResetMouseDriver();
+}
+
+// With --watch, a build's notice in the magazine's folder ends the input
+// only while builds are accepted; one noticed before (on the setup screen)
+// waits for it. Taking the notice lets input go on. Other files do nothing.
+TEST_F(HeadlessHost, ABuildsNoticeEndsTheInputWhileBuildsAreAccepted) {
+  testing_support::ScopedCwd cwd(dir_.path());
+  HostOptions options;
+  options.headless = true;
+  options.watch = true;
+  std::string error;
+  ASSERT_TRUE(HostStart(options, error)) << error;
+  // The watch runs on a thread of its own: it is given time to see a file.
+  const auto takeNotice = [] {
+    for (int i = 0; i < 500; ++i) {
+      if (TakeBuildNotice()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  dir_.Write("QX0195.003", "an issue file");
+  dir_.Write("notice.tmp", "built\n");
+  std::filesystem::rename(dir_.path() / "notice.tmp", dir_.path() / library::kBuildNoticeFile);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(InputClosed());
+  EXPECT_FALSE(TakeBuildNotice());
+  AcceptBuilds(true);
+  for (int i = 0; i < 500 && !InputClosed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(InputClosed());
+  EXPECT_TRUE(TakeBuildNotice());
+  EXPECT_FALSE(InputClosed());
+
+  dir_.Write(library::kBuildNoticeFile, "built\n");
+  EXPECT_TRUE(takeNotice());
+  EXPECT_FALSE(InputClosed());
+  dir_.Write("QX0195.003", "written again");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(InputClosed());
+  HostStop();
 }
 
 }  // namespace

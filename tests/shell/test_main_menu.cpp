@@ -3,11 +3,14 @@
 // paging, buttons, and the issue change.
 #include <string>
 
+#include "host/host.h"
+
 #include "content/article_viewer.h"
 #include "content/issue_file.h"
 #include "display/drawing.h"
 #include "input/mouse.h"
 #include "shell/main_menu.h"
+#include "shell/place.h"
 #include "shell/startup.h"
 #include "test_main_menu_fixture.h"
 
@@ -137,6 +140,32 @@ TEST_F(MainMenuTest, IssueChangeStartsOverOnTheNewIssue) {
   EXPECT_EQ(content::ShownPages(), 0);
   EXPECT_EQ(ListBoxDifferences(1, 1), "");
   EXPECT_EQ(PageDifferences("QX0295.003", content::TitlePageOffset()), "");
+}
+
+// A build wrote the magazine again while an article's second page was shown
+// (--watch): the reader shows the new magazine at that place, as a fresh
+// start reaching it by keys does.
+TEST_F(MainMenuTest, AMagazineBuiltAgainOpensAtThePlaceShown) {
+  const std::string toPlace = "key Down\nkey Enter\nwait 100\nkey PgDn\nwait 100\n";
+  MakeMagazine(OneIssue(3));
+  Run(toPlace);
+  ASSERT_EQ(shell::FormatPlace(shell::CurrentPlace()), "QX0195/2/2");
+  const std::vector<uint8_t> before = ScreenPixels();
+
+  WriteMagazine(dir_->path(), OneIssue(5));
+  host::HostOptions options;
+  options.headless = true;
+  options.scriptPath = dir_->Write("after.txt", "wait 100\n").string();
+  std::string error;
+  ASSERT_TRUE(host::HostStart(options, error)) << error;
+  shell::ReopenAfterBuild();
+  shell::RunMainMenu();
+  EXPECT_EQ(shell::FormatPlace(shell::CurrentPlace()), "QX0195/2/2");
+  const std::vector<uint8_t> reopened = ScreenPixels();
+  EXPECT_NE(Differences(reopened, before, 720, 0, 0), "");
+
+  Run(toPlace);
+  EXPECT_EQ(Differences(reopened, ScreenPixels(), 720, 0, 0), "");
 }
 
 }  // namespace

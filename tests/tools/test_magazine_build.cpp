@@ -58,7 +58,13 @@ TEST_F(MagazineBuildTest, NewBuildEditRebuildAndRead) {
   ASSERT_EQ(0, first.exitCode) << first.err;
   EXPECT_EQ("", first.err);
   EXPECT_NE(std::string::npos, first.out.find("4 of 4 files written")) << first.out;
-  EXPECT_EQ((std::vector<std::string>{"QX0126.002", "QX0126.003", "TORVEX.002", "TORVEX.EXE"}), Listing("out"));
+  // With the magazine, the notice that tells a watching reader to open it again.
+  EXPECT_EQ((std::vector<std::string>{".torvex-build", "QX0126.002", "QX0126.003", "TORVEX.002", "TORVEX.EXE"}),
+            Listing("out"));
+  const auto notice = Time(".torvex-build");
+  auto unchanged = Tool({"build", "mag", "out"});
+  EXPECT_NE(std::string::npos, unchanged.out.find("0 of 4 files written")) << unchanged.out;
+  EXPECT_EQ(notice, Time(".torvex-build"));
 
   // The reader's setup screen saved a choice in the program file.
   std::string program = ReadFileBytes("out/TORVEX.EXE");

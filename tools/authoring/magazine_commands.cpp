@@ -25,6 +25,7 @@
 #include "formats/pcx_writer.h"
 #include "formats/program_writer.h"
 #include "formats/tracker_import.h"
+#include "library/build_notice.h"
 #include "setup/settings_record.h"
 
 namespace tools {
@@ -178,6 +179,8 @@ size_t BuildMagazine(const fs::path& src, const fs::path& outDir, std::ostream& 
   }
   out << written << " of " << files << " files written"
       << (written < files ? ", the others up to date" : "") << "\n";
+  // A reader watching the folder opens the magazine again once it is whole.
+  if (written > 0) WriteFileAtomically(outDir / library::kBuildNoticeFile, "built\n");
   return written;
 }
 

@@ -222,6 +222,12 @@ void WindowSleepUntil(uint64_t monotonicNs) {
   }
 }
 
+void WindowWake() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  SDL_PushEvent(&event);
+}
+
 void WindowWarpPointer(int screenX, int screenY) {
   if (window == nullptr || SDL_GetMouseFocus() != window) return;
   const SDL_Rect rect = PictureRect();
