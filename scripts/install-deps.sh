@@ -15,7 +15,7 @@ packages=(
   clang dpkg-dev file lintian groff-base appstream desktop-file-utils
   libsndfile1-dev ansilove libbrotli-dev
   chromium nodejs
-  libre2-dev ripgrep
+  libre2-dev ripgrep libdeflate-dev
 )
 
 missing=()

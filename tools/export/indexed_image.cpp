@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "export/indexed_image.h"
 
-#include <png.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
-#include <csetjmp>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "machine/vga.h"
 
@@ -38,44 +40,29 @@ IndexedImage StretchRows(const IndexedImage& image, int numerator, int denominat
 
 namespace {
 
-void AppendToString(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+// One chunk: length, type, data and the CRC of type and data.
+void AppendChunk(std::string& out, const char (&type)[5], const uint8_t* data, size_t size) {
+  const auto appendWord = [&out](uint32_t word) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(word >> shift & 0xFF));
+  };
+  appendWord(static_cast<uint32_t>(size));
+  out.append(type, 4);
+  if (size > 0) out.append(reinterpret_cast<const char*>(data), size);
+  appendWord(libdeflate_crc32(libdeflate_crc32(0, type, 4), data, size));
 }
 
-void NoFlush(png_structp) {}
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
 
-// Writes the PNG into out; false when libpng reports an error.
-bool WritePng(const IndexedImage& image, PngCompression compression, std::string& out, std::vector<uint8_t>& packed) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &out, AppendToString, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 4,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = {machine::kPalette[i].r, machine::kPalette[i].g, machine::kPalette[i].b};
-  png_set_PLTE(png, info, palette, 16);
-  // zlib's level 6 equals the bytes of other ANSI art converters' pictures
-  // of a text screen; 1 with runs only is quick for flat colour.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  const bool small = compression == PngCompression::Small;
-  png_set_compression_level(png, small ? 6 : Z_BEST_SPEED);
-  png_set_compression_strategy(png, small ? Z_DEFAULT_STRATEGY : Z_RLE);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    const uint8_t* row = &image.pixels[static_cast<size_t>(y) * image.width];
-    const int pairs = image.width / 2;
-    for (int i = 0; i < pairs; ++i) packed[i] = static_cast<uint8_t>(row[2 * i] << 4 | (row[2 * i + 1] & 0x0F));
-    if (image.width % 2) packed[pairs] = static_cast<uint8_t>(row[image.width - 1] << 4);
-    png_write_row(png, packed.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+// Each export thread keeps one compressor a level: making one costs more
+// than compressing a page.
+libdeflate_compressor* Compressor(int level) {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressors[13];
+  auto& compressor = compressors[level];
+  if (!compressor) compressor.reset(libdeflate_alloc_compressor(level));
+  if (!compressor) throw std::bad_alloc();
+  return compressor.get();
 }
 
 }  // namespace
@@ -85,37 +72,75 @@ RgbImage Thumbnail(const IndexedImage& image, int width) {
   RgbImage out{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
   // Source pixel x covers [x, x + 1) and thumbnail pixel t covers
   // [t * w / width, (t + 1) * w / width): in units of 1 / width (and of
-  // 1 / height down), the weights are whole numbers.
-  std::vector<uint64_t> sums(static_cast<size_t>(width) * 3);
+  // 1 / height down), the weights are whole numbers. The source rows under
+  // a thumbnail row are summed first, column by column, then the columns.
+  std::vector<uint64_t> columns(static_cast<size_t>(image.width) * 3);
+  const uint64_t area = uint64_t{static_cast<uint32_t>(image.width)} * static_cast<uint32_t>(image.height);
   for (int ty = 0; ty < height; ++ty) {
-    std::fill(sums.begin(), sums.end(), 0);
+    std::fill(columns.begin(), columns.end(), 0);
     const int64_t top = int64_t{ty} * image.height, bottom = int64_t{ty + 1} * image.height;
     for (int64_t sy = top / height; sy < image.height && sy * height < bottom; ++sy) {
       const auto rowWeight =
-          static_cast<uint32_t>(std::min(bottom, (sy + 1) * height) - std::max(top, sy * height));
+          static_cast<uint64_t>(std::min(bottom, (sy + 1) * height) - std::max(top, sy * height));
       const uint8_t* row = &image.pixels[static_cast<size_t>(sy) * image.width];
-      for (int tx = 0; tx < width; ++tx) {
-        const int64_t left = int64_t{tx} * image.width, right = int64_t{tx + 1} * image.width;
-        for (int64_t sx = left / width; sx < image.width && sx * width < right; ++sx) {
-          const uint64_t weight = uint64_t{rowWeight} * static_cast<uint32_t>(std::min(right, (sx + 1) * width) - std::max(left, sx * width));
-          const machine::Rgb& c = machine::kPalette[row[sx] & 15];
-          sums[tx * 3] += weight * c.r;
-          sums[tx * 3 + 1] += weight * c.g;
-          sums[tx * 3 + 2] += weight * c.b;
-        }
+      for (int sx = 0; sx < image.width; ++sx) {
+        const machine::Rgb& c = machine::kPalette[row[sx] & 15];
+        columns[3 * sx] += rowWeight * c.r;
+        columns[3 * sx + 1] += rowWeight * c.g;
+        columns[3 * sx + 2] += rowWeight * c.b;
       }
     }
-    const uint64_t area = uint64_t{static_cast<uint32_t>(image.width)} * static_cast<uint32_t>(image.height);
     uint8_t* to = &out.rgb[static_cast<size_t>(ty) * width * 3];
-    for (int i = 0; i < width * 3; ++i) to[i] = static_cast<uint8_t>((sums[i] + area / 2) / area);
+    for (int tx = 0; tx < width; ++tx) {
+      const int64_t left = int64_t{tx} * image.width, right = int64_t{tx + 1} * image.width;
+      uint64_t sum[3] = {};
+      for (int64_t sx = left / width; sx < image.width && sx * width < right; ++sx) {
+        const auto weight = static_cast<uint64_t>(std::min(right, (sx + 1) * width) - std::max(left, sx * width));
+        for (int k = 0; k < 3; ++k) sum[k] += weight * columns[3 * sx + k];
+      }
+      for (int k = 0; k < 3; ++k) to[3 * tx + k] = static_cast<uint8_t>((sum[k] + area / 2) / area);
+    }
   }
   return out;
 }
 
 std::string EncodeIndexedPng(const IndexedImage& image, PngCompression compression) {
-  std::string out;
-  std::vector<uint8_t> packed((static_cast<size_t>(image.width) + 1) / 2);
-  if (!WritePng(image, compression, out, packed)) throw std::runtime_error("cannot encode PNG");
+  // Four bits a pixel, each row after its filter byte: no filter, the best
+  // choice for palette pictures of flat colour.
+  const size_t rowBytes = 1 + (static_cast<size_t>(image.width) + 1) / 2;
+  std::vector<uint8_t> raw(rowBytes * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    const uint8_t* row = &image.pixels[static_cast<size_t>(y) * image.width];
+    uint8_t* packed = &raw[y * rowBytes + 1];
+    for (int x = 0; x + 1 < image.width; x += 2) packed[x / 2] = static_cast<uint8_t>(row[x] << 4 | (row[x + 1] & 0x0F));
+    if (image.width % 2) packed[image.width / 2] = static_cast<uint8_t>(row[image.width - 1] << 4);
+  }
+  // libdeflate's level 6 makes a text screen no larger than other ANSI art
+  // converters' pictures of it, at a fraction of zlib's time; level 1 is
+  // quick for the larger pictures of flat colour.
+  libdeflate_compressor* compressor = Compressor(compression == PngCompression::Small ? 6 : 1);
+  std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor, raw.size()));
+  packed.resize(libdeflate_zlib_compress(compressor, raw.data(), raw.size(), packed.data(), packed.size()));
+  if (packed.empty()) throw std::runtime_error("cannot encode PNG");
+
+  uint8_t header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<uint8_t>(static_cast<uint32_t>(image.width) >> (24 - 8 * i));
+    header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(image.height) >> (24 - 8 * i));
+  }
+  header[8] = 4;  // bits a pixel
+  header[9] = 3;  // palette colour
+  uint8_t palette[16 * 3];
+  for (int i = 0; i < 16; ++i) {
+    palette[3 * i] = machine::kPalette[i].r;
+    palette[3 * i + 1] = machine::kPalette[i].g;
+    palette[3 * i + 2] = machine::kPalette[i].b;
+  }
+  std::string out("\x89PNG\r\n\x1A\n", 8);
+  AppendChunk(out, "IHDR", header, sizeof header);
+  AppendChunk(out, "PLTE", palette, sizeof palette);
+  AppendChunk(out, "IDAT", packed.data(), packed.size());
+  AppendChunk(out, "IEND", nullptr, 0);
   return out;
 }
 
