@@ -39,6 +39,13 @@ struct SourceFile {
   uint64_t size = 0;  // bytes
 };
 
+// A file the site publishes for archives to keep: an original, or a zip.
+struct PublishedFile {
+  std::string path;    // relative to the output folder; empty when it was not published
+  uint64_t size = 0;   // bytes
+  std::string sha256;  // the digest, 64 lower-case hex digits
+};
+
 struct ExportedIssue {
   std::string folder;     // "QX0126": the issue's folder under the output folder
   std::string label;      // "01/26"
@@ -53,6 +60,9 @@ struct ExportedIssue {
   std::string music;        // the rendered music (FLAC or Ogg Vorbis)
   std::string musicType;    // its MIME type: "audio/flac" or "audio/ogg"
   std::string module;       // the original module, copied
+  PublishedFile moduleCopy;   // the same copy, with its digest
+  PublishedFile issueCopy;    // the original issue file, copied
+  PublishedFile zip;          // what the reader needs to open the issue: program file, glyph sheet, issue file, module
   std::string json;         // issue.json
   // The title page on the text screen made small for the list of issues, at
   // the size shown and twice that, with the size shown.
@@ -66,6 +76,7 @@ struct ExportedMagazine {
   std::vector<ExportedIssue> issues;  // by year, then number
   std::string picture;                // the 720x720 background picture
   std::string glyphSheet;             // the headline font's glyph sheet
+  PublishedFile programCopy, glyphSheetCopy;  // the original TORVEX.EXE and TORVEX.002
 };
 
 }  // namespace tools
