@@ -74,7 +74,8 @@ constexpr Command kCommands[] = {
      "      or the scalable SVG.\n"},
     {"export", ExportCommand,
      "  export [-q] [--force] [--title NAME] [--author NAME] [--group NAME] [--base-url URL]\n"
-     "         [--scale N] [--aspect] [--music-format flac|ogg] [--music-length SEC] MAGAZINE OUTDIR\n"
+     "         [--scale N] [--aspect] [--exact-colours] [--music-format flac|ogg] [--music-length SEC]\n"
+     "         MAGAZINE OUTDIR\n"
      "      Every issue of the magazine (a folder, its TORVEX.EXE or an archive) into\n"
      "      OUTDIR/QXnnyy/: each page as the reader shows it in the article window and\n"
      "      on the text screen (16-colour PNGs, --scale\n"
@@ -87,7 +88,9 @@ constexpr Command kCommands[] = {
      "      OUTDIR must not exist unless --force; it appears only when complete.\n"
      "      MAGAZINE may be a folder of magazines (folders and archives): one site, one\n"
      "      search. --title names the magazine (or the collection); SAUCE records carry\n"
-     "      it and --author and --group. --base-url: the site's address, for sitemap.xml.\n"},
+     "      it and --author and --group. --base-url: the site's address, for sitemap.xml.\n"
+     "      The pages' text is in the palette's hues made readable (4.5:1 at least; a\n"
+     "      checkbox on the page shows the exact colours); --exact-colours: only those.\n"},
     {"find", FindCommand,
      "  find [--regex] [--color auto|always|never] [--] PATTERN MAGAZINE\n"
      "      Searches the text of every page of every issue of MAGAZINE (as for export), ignoring\n"

@@ -34,10 +34,10 @@ double SecondsOption(const Arguments& a, const std::string& name) {
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect"}, {"--scale", "--music-format", "--music-length", "--title", "--author", "--group", "--base-url"});
+  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect", "--exact-colours"}, {"--scale", "--music-format", "--music-length", "--title", "--author", "--group", "--base-url"});
   Expect(a, 2,
          "export [-q] [--force] [--title NAME] [--author NAME] [--group NAME] [--base-url URL] [--scale N] [--aspect] "
-         "[--music-format flac|ogg] [--music-length SEC] MAGAZINE OUTDIR");
+         "[--exact-colours] [--music-format flac|ogg] [--music-length SEC] MAGAZINE OUTDIR");
   ExportOptions options;
   options.magazine = a.operands[0];
   options.outdir = a.operands[1];
@@ -54,6 +54,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     throw UsageError("--scale takes 1 to " + std::to_string(kMaxScale));
   }
   options.aspect = a.Has("--aspect");
+  options.exactColours = a.Has("--exact-colours");
   options.force = a.Has("--force");
   options.quiet = a.Has("-q") || a.Has("--quiet");
   if (a.Has("--music-format")) {

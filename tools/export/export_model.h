@@ -22,6 +22,8 @@ struct ExportedPage {
   std::string text;           // UTF-8 text, one line per row
   std::string ansi;           // ANSI text with SGR colours
   std::string bin;            // 4000 bytes and a SAUCE record
+  int windowWidth = 0, windowHeight = 0;  // the images' sizes in pixels
+  int textWidth = 0, textHeight = 0;
 };
 
 struct ExportedArticle {
@@ -30,6 +32,7 @@ struct ExportedArticle {
   uint32_t firstPageOffset = 0;  // byte offset of its first page in the issue file
   int pageCount = 0;
   std::string titleImage;      // the title in the headline font, as the article list draws it
+  int titleWidth = 0, titleHeight = 0;
   std::vector<ExportedPage> pages;
 };
 

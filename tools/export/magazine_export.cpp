@@ -303,12 +303,15 @@ void MagazineExport::AddPageJobs(ExportedIssue& issue, const IssueFiles& files, 
   sauce.comments = {comment};
   jobs_.push_back({issueNumber, files.issue,
                    [this, &page, offset, name = files.issue, sauce] {
-                     const IndexedImage window = WindowImage(readerDir_, name, offset);
-                     WriteOutput(temp_ / page.windowImage,
-                                 EncodeIndexedPng(Shaped(window, kGraphicsStretch[0], kGraphicsStretch[1])));
-                     WriteOutput(temp_ / page.textImage,
-                                 EncodeIndexedPng(Shaped(TextModeImage(page.cells), kTextStretch[0], kTextStretch[1]),
-                                                  PngCompression::Small));
+                     const IndexedImage window =
+                         Shaped(WindowImage(readerDir_, name, offset), kGraphicsStretch[0], kGraphicsStretch[1]);
+                     WriteOutput(temp_ / page.windowImage, EncodeIndexedPng(window));
+                     const IndexedImage text = Shaped(TextModeImage(page.cells), kTextStretch[0], kTextStretch[1]);
+                     WriteOutput(temp_ / page.textImage, EncodeIndexedPng(text, PngCompression::Small));
+                     page.windowWidth = window.width;
+                     page.windowHeight = window.height;
+                     page.textWidth = text.width;
+                     page.textHeight = text.height;
                      WriteOutput(temp_ / page.text, PageText(page.cells));
                      WriteOutput(temp_ / page.ansi, PageAnsi(page.cells, sauce));
                      WriteOutput(temp_ / page.bin, PageBin(page.cells, sauce));
@@ -419,9 +422,10 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
       article.titleImage = issue.folder + "/" + a + "-title.png";
       jobs_.push_back({issueNumber, name,
                        [this, &article, cp437Title] {
-                         WriteOutput(temp_ / article.titleImage,
-                                     EncodeIndexedPng(Shaped(TitleImage(cp437Title), kGraphicsStretch[0],
-                                                             kGraphicsStretch[1])));
+                         const IndexedImage title = Shaped(TitleImage(cp437Title), kGraphicsStretch[0], kGraphicsStretch[1]);
+                         WriteOutput(temp_ / article.titleImage, EncodeIndexedPng(title));
+                         article.titleWidth = title.width;
+                         article.titleHeight = title.height;
                        },
                        [&article] { article.titleImage.clear(); },
                        {}});
@@ -667,7 +671,7 @@ int MagazineExport::Run(std::ostream& out) {
     if (magazines_.empty()) throw std::runtime_error("no issue files (QXnnyy.003) in any magazine of " + options_.magazine);
     const std::string title = collection ? (options_.title.empty() ? library::MagazineName(options_.magazine) : options_.title)
                                          : magazines_.front().title;
-    WriteSite(magazines_, title, temp_);
+    WriteSite(magazines_, title, temp_, options_.exactColours);
     WriteCatalogue(title);
     // The whole site is synced once, not file by file, before it is moved into place.
     Finish();

@@ -21,6 +21,7 @@ struct ExportOptions {
   std::filesystem::path outdir;
   int scale = 1;        // every picture scaled by this whole number
   bool aspect = false;  // pictures stretched to the monitor's 4:3 shape
+  bool exactColours = false;  // the HTML text in the palette's own colours, not made readable
   bool force = false;   // an existing outdir is replaced
   bool quiet = false;   // no summary
   bool progress = false;  // a progress bar on err (a terminal)
