@@ -601,13 +601,13 @@ TEST_F(ExportTest, OriginalsZipsDigestsAndCatalogueAreKept) {
   const timespec times[2] = {{795182400, 0}, {795182400, 0}};  // 1995-03-14 12:00 UTC
   ASSERT_EQ(0, utimensat(AT_FDCWD, (magazine_.path() / "QX0195.003").c_str(), times, 0));
   const fs::path out = work_.path() / "site";
-  const auto run = Export(magazine_.path(), out,
-                          {"--title", "Bagbiter: the magazine of the Jargon File, 1995", "--author", "Ann Ämmä",
-                           "--group", "Hackers", "--base-url", "https://example.org/mags&more"});
+  const auto run = Tool({"export", "--music-length", "2", "--title", "Bagbiter: the magazine of the Jargon File, 1995",
+                         "--author", "Ann Ämmä", "--group", "Hackers", "--base-url", "https://example.org/mags&more",
+                         magazine_.path().string(), out.string()});
   ASSERT_EQ(0, run.exitCode) << run.err;
-  EXPECT_NE(std::string::npos, run.err.find("note: the magazine's name \"Bagbiter: the magazine of the Jargon File, "
-                                            "1995\" is longer than the 35 characters"))
-      << run.err;
+  EXPECT_EQ("torvex-tool export: the magazine's name \"Bagbiter: the magazine of the Jargon File, 1995\" is longer "
+            "than the 35 characters of a SAUCE record's field; the pages carry \"Bagbiter: the magazine of the Jargo\"\n",
+            run.err);
 
   for (const std::string name : {"TORVEX.EXE", "TORVEX.002"})
     EXPECT_EQ(ReadFileBytes(magazine_.path() / name), ReadFileBytes(out / name)) << name;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -203,13 +204,13 @@ class MagazineExport {
   std::vector<ExportedMagazine> magazines_;
   std::vector<Job> jobs_;
   std::vector<std::string> problems_;
-  std::vector<std::string> notes_;  // said on err; nothing is left out for them
-  SauceRecord sauce_;               // the magazine's fields of the pages' SAUCE records
-  std::time_t programTime_ = 0, glyphSheetTime_ = 0;  // the originals' times, for the zips
   bool fontLoaded_ = false;
   std::mutex fatalLock_;
   std::string fatal_;
   std::atomic<bool> stopping_{false};
+  SauceRecord sauce_;                   // the magazine's fields of the pages' SAUCE records
+  std::set<std::string> sauceCuts_;     // the texts cut to fit them, each said once
+  std::time_t programTime_ = 0, glyphSheetTime_ = 0;  // the originals' times, for the zips
 };
 
 // The monitor showed the 720x480 graphics screen and the 720x400 text
@@ -573,14 +574,18 @@ void MagazineExport::Finish() {
 }
 
 // The magazine's fields of its pages' SAUCE records; a text cut to its
-// field's width is noted once.
+// field's width is said once (unless quiet).
 void MagazineExport::SetSauce() {
   const auto field = [this](const std::string& text, size_t width, const std::string& what) {
     bool cut = false;
     std::string cp437 = SauceText(text, width, cut);
-    const std::string note = what + " \"" + text + "\" is longer than the " + std::to_string(width) +
-                             " characters of a SAUCE record's field; the pages carry \"" + machine::Cp437ToUtf8(cp437) + "\"";
-    if (cut && std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(note);
+    if (cut && !options_.quiet && sauceCuts_.insert(what + text).second) {
+      err_ << "torvex-tool export: " << machine::PrintableText(what + " \"" + text + "\" is longer than the " +
+                                                               std::to_string(width) +
+                                                               " characters of a SAUCE record's field; the pages carry \"" +
+                                                               machine::Cp437ToUtf8(cp437) + "\"")
+           << "\n";
+    }
     return cp437;
   };
   sauce_ = SauceRecord{};
@@ -681,7 +686,6 @@ int MagazineExport::Run(std::ostream& out) {
     if (!temp_.empty()) fs::remove_all(temp_, ec);
     throw;
   }
-  for (const std::string& note : notes_) err_ << "torvex-tool export: note: " << machine::PrintableText(note) << "\n";
   for (const std::string& problem : problems_) err_ << "torvex-tool export: " << machine::PrintableText(problem) << "\n";
   if (!options_.quiet) {
     size_t issues = 0, pages = 0, music = 0;
