@@ -61,7 +61,8 @@ double Hue(const machine::Rgb& c) {
 
 // Every pair of foreground and background the page text can have reads at
 // 4.5:1 or better in the site's colours, in the foreground's own hue; pairs
-// that read well already keep their colour; --exact-colours keeps them all.
+// that read well already keep their colour; a dark colour and its bright
+// form stay apart; --exact-colours keeps them all.
 TEST(SiteMarkupTest, EveryColourPairReadsAtLeast4_5To1InItsOwnHue) {
   const auto& palette = machine::kPalette;
   // WCAG's figures for the palette's dark colours on black.
@@ -69,26 +70,32 @@ TEST(SiteMarkupTest, EveryColourPairReadsAtLeast4_5To1InItsOwnHue) {
            {8, 2.82}, {1, 1.58}, {4, 2.71}, {5, 3.29}, {6, 4.01}, {9, 4.13}, {7, 9.04}, {15, 21.0}}) {
     EXPECT_NEAR(ratio, tools::ContrastRatio(palette[colour], palette[0]), 0.01) << colour;
   }
+  const auto same = [](const machine::Rgb& a, const machine::Rgb& c) { return a.r == c.r && a.g == c.g && a.b == c.b; };
   const std::string css = tools::PaletteCss(false), exact = tools::PaletteCss(true);
   int changed = 0;
-  for (int f = 0; f < 16; ++f) {
-    for (int b = 0; b < 16; ++b) {
+  for (int b = 0; b < 16; ++b) {
+    const std::array<machine::Rgb, 16> colours = tools::ReadableColours(b);
+    for (int f = 0; f < 16; ++f) {
       const machine::Rgb& own = palette[f];
-      const machine::Rgb readable = tools::ReadableColour(own, palette[b]);
+      const machine::Rgb& readable = colours[f];
       EXPECT_GE(tools::ContrastRatio(readable, palette[b]), 4.5) << f << " on " << b;
-      const bool same = readable.r == own.r && readable.g == own.g && readable.b == own.b;
-      if (tools::ContrastRatio(own, palette[b]) >= 4.5) {
-        EXPECT_TRUE(same) << f << " on " << b;
+      const int sibling = f ^ 8;
+      if (tools::ContrastRatio(own, palette[b]) >= 4.5 && tools::ContrastRatio(palette[sibling], palette[b]) >= 4.5) {
+        EXPECT_TRUE(same(own, readable)) << f << " on " << b;
       }
       if (Hue(own) >= 0 && Hue(readable) >= 0) {
         const double turn = std::fabs(Hue(own) - Hue(readable));
         EXPECT_LT(std::min(turn, 360 - turn), 3.0) << f << " on " << b;
       }
+      // Blue and light blue, say, do not meet at one tone (as far as the background allows).
+      if (f < 8 && (!same(own, readable) || !same(palette[sibling], colours[sibling]))) {
+        EXPECT_GE(tools::ContrastRatio(readable, colours[sibling]), 1.1) << f << " and " << sibling << " on " << b;
+      }
       char rule[64];
       std::snprintf(rule, sizeof rule, ".f%d.b%d { color: #%02x%02x%02x; }", f, b, readable.r, readable.g, readable.b);
-      EXPECT_EQ(!same, css.find(rule) != std::string::npos) << rule;
+      EXPECT_EQ(!same(own, readable), css.find(rule) != std::string::npos) << rule;
       EXPECT_EQ(std::string::npos, exact.find(".f" + std::to_string(f) + ".b" + std::to_string(b) + " ")) << f;
-      changed += !same;
+      changed += !same(own, readable);
     }
   }
   EXPECT_GT(changed, 50);

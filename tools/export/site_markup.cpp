@@ -191,11 +191,19 @@ double ContrastRatio(const machine::Rgb& a, const machine::Rgb& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-machine::Rgb ReadableColour(const machine::Rgb& foreground, const machine::Rgb& background) {
-  if (ContrastRatio(foreground, background) >= kReadableContrast) return foreground;
-  // Brighter where white reads better on the background than black, else darker.
+namespace {
+
+// Whether text on background is best made brighter: white reads better on it than black.
+bool BrighterOn(const machine::Rgb& background) {
   const double lb = Luminance(background);
-  const bool brighter = (1.05 / (lb + 0.05)) >= ((lb + 0.05) / 0.05);
+  return 1.05 / (lb + 0.05) >= (lb + 0.05) / 0.05;
+}
+
+}  // namespace
+
+machine::Rgb ReadableColour(const machine::Rgb& foreground, const machine::Rgb& background, double minimum) {
+  if (ContrastRatio(foreground, background) >= minimum) return foreground;
+  const bool brighter = BrighterOn(background);
   const double top = std::max({foreground.r, foreground.g, foreground.b});
   // Along the way, in small steps: t from 0 to 1 scales the colour (up to its
   // brightest channel at 255, or down to black), then from 1 to 2 mixes it with white.
@@ -214,9 +222,27 @@ machine::Rgb ReadableColour(const machine::Rgb& foreground, const machine::Rgb& 
       r += (255 - r) * white, g += (255 - g) * white, b += (255 - b) * white;
     }
     colour = {Level(r), Level(g), Level(b)};
-    if (ContrastRatio(colour, background) >= kReadableContrast) break;
+    if (ContrastRatio(colour, background) >= minimum) break;
   }
   return colour;
+}
+
+std::array<machine::Rgb, 16> ReadableColours(int background) {
+  const machine::Rgb& ground = machine::kPalette[background];
+  std::array<machine::Rgb, 16> colours;
+  for (int f = 0; f < 16; ++f) colours[f] = ReadableColour(machine::kPalette[f], ground);
+  const auto same = [](const machine::Rgb& a, const machine::Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+  for (int dark = 0; dark < 8; ++dark) {
+    const int bright = dark + 8;
+    const bool changed = !same(colours[dark], machine::kPalette[dark]) || !same(colours[bright], machine::kPalette[bright]);
+    if (!changed || ContrastRatio(colours[dark], colours[bright]) >= kColoursApart) continue;
+    // On a dark background the bright colour stands out more; on a light one the dark.
+    const int further = BrighterOn(ground) ? bright : dark;
+    const int other = further == bright ? dark : bright;
+    colours[further] = ReadableColour(machine::kPalette[further], ground,
+                                      kColoursApart * ContrastRatio(colours[other], ground));
+  }
+  return colours;
 }
 
 std::string PaletteCss(bool exact) {
@@ -228,9 +254,10 @@ std::string PaletteCss(bool exact) {
   }
   if (exact) return css;
   // The same hues, readable on their backgrounds.
-  for (int f = 0; f < 16; ++f) {
-    for (int b = 0; b < 16; ++b) {
-      const machine::Rgb readable = ReadableColour(machine::kPalette[f], machine::kPalette[b]);
+  for (int b = 0; b < 16; ++b) {
+    const std::array<machine::Rgb, 16> colours = ReadableColours(b);
+    for (int f = 0; f < 16; ++f) {
+      const machine::Rgb& readable = colours[f];
       const machine::Rgb& own = machine::kPalette[f];
       if (readable.r != own.r || readable.g != own.g || readable.b != own.b)
         css += ".f" + std::to_string(f) + ".b" + std::to_string(b) + " { color: " + Hex(readable) + "; }\n";

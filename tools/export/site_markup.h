@@ -3,6 +3,7 @@
 // links between the site's files, and a text page as coloured markup.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -38,11 +39,21 @@ std::string PaletteCss(bool exact);
 
 // WCAG's contrast ratio of two colours, 1 to 21.
 double ContrastRatio(const machine::Rgb& a, const machine::Rgb& b);
-// The text colour at least kReadableContrast against background, of the
-// same hue as foreground: foreground itself when it already is; else made
-// brighter (first scaled up, then mixed with white) on a dark background or
-// darker (scaled down) on a light one, as little as it takes.
+// The text colour at least minimum against background (or as near as the
+// background allows), of the same hue as foreground: foreground itself when
+// it already is; else made brighter (first scaled up, then mixed with white)
+// on a dark background or darker (scaled down) on a light one, as little as
+// it takes.
 constexpr double kReadableContrast = 4.5;
-machine::Rgb ReadableColour(const machine::Rgb& foreground, const machine::Rgb& background);
+machine::Rgb ReadableColour(const machine::Rgb& foreground, const machine::Rgb& background,
+                            double minimum = kReadableContrast);
+
+// The site's text colours on the palette's colour background: each of the
+// 16 made readable, and a dark colour (0-7) and its bright form (8-15)
+// kept apart where that brought them together (blue and light blue on
+// black would meet at one tone): the one meant to stand out more from the
+// background goes on to kColoursApart times the other's contrast.
+constexpr double kColoursApart = 1.3;
+std::array<machine::Rgb, 16> ReadableColours(int background);
 
 }  // namespace tools
