@@ -74,19 +74,24 @@ constexpr Command kCommands[] = {
      "      The program's icon, a PNG of the given size (16 to 1024, default 256)\n"
      "      or the scalable SVG.\n"},
     {"export", ExportCommand,
-     "  export [-q] [--force] [--title NAME] [--scale N] [--aspect] [--music-format flac|ogg]\n"
-     "         [--music-length SEC] MAGAZINE OUTDIR\n"
+     "  export [-q] [--force] [--title NAME] [--author NAME] [--group NAME] [--base-url URL]\n"
+     "         [--scale N] [--aspect] [--exact-colours] [--music-format flac|ogg] [--music-length SEC]\n"
+     "         MAGAZINE OUTDIR\n"
      "      Every issue of the magazine (a folder, its TORVEX.EXE or an archive) into\n"
      "      OUTDIR/QXnnyy/: each page as the reader shows it in the article window and\n"
      "      on the text screen (16-colour PNGs, --scale\n"
      "      times, --aspect stretched to 4:3), as UTF-8 text, ANSI and a .bin with SAUCE;\n"
      "      the article titles in the headline font; the music rendered once through\n"
-     "      (or for SEC seconds) to FLAC or Ogg Vorbis beside the module; issue.json; the\n"
-     "      picture and the glyph sheet; and a web site to read and search it all,\n"
+     "      (or for SEC seconds) to FLAC or Ogg Vorbis; issue.json; the picture and the\n"
+     "      glyph sheet; the original files and a zip per issue that the reader opens,\n"
+     "      catalogue.json and SHA256SUMS; and a web site to read and search it all,\n"
      "      OUTDIR/index.html. A damaged item is named and left out (exit 1).\n"
      "      OUTDIR must not exist unless --force; it appears only when complete.\n"
      "      MAGAZINE may be a folder of magazines (folders and archives): one site, one\n"
-     "      search. --title names the magazine (or the collection).\n"},
+     "      search. --title names the magazine (or the collection); SAUCE records carry\n"
+     "      it and --author and --group. --base-url: the site's address, for sitemap.xml.\n"
+     "      The pages' text is in the palette's hues made readable (4.5:1 at least; a\n"
+     "      checkbox on the page shows the exact colours); --exact-colours: only those.\n"},
     {"find", FindCommand,
      "  find [--regex] [--color auto|always|never] [--] PATTERN MAGAZINE\n"
      "      Searches the text of every page of every issue of MAGAZINE (as for export), ignoring\n"

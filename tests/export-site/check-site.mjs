@@ -1,9 +1,11 @@
 // Opens an exported site in headless Chromium and checks it as a reader would
 // see it: every page reached by its links loads with all its images and no
 // console error, every linked file exists, the list of issues and a page of
-// text suit a desktop and a phone, and the search box finds a line.
+// text suit a desktop and a phone, and the search box finds a line. With
+// axe-core, every page (and the search page with its results) has no
+// serious or critical accessibility violation.
 //
-// node check-site.mjs SITE_DIR QUERY EXPECTED_URL [--screenshot PAGE OUT.png]
+// node check-site.mjs SITE_DIR QUERY EXPECTED_URL [--axe AXE.min.js] [--screenshot PAGE OUT.png]
 //   QUERY: a phrase to type into the search box on the front page;
 //   EXPECTED_URL: the page (relative to SITE_DIR) whose line must be among the results.
 // Exit codes: 0 all well, 1 a check failed, 77 no Chromium on this machine.
@@ -20,11 +22,16 @@ import { pathToFileURL } from "node:url";
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 const [siteArg, query, expectedUrl, ...rest] = process.argv.slice(2);
 if (!siteArg || !query || !expectedUrl) {
-  console.error("usage: node check-site.mjs SITE_DIR QUERY EXPECTED_URL [--screenshot PAGE OUT.png]");
+  console.error("usage: node check-site.mjs SITE_DIR QUERY EXPECTED_URL [--axe AXE.min.js] [--screenshot PAGE OUT.png]");
   process.exit(2);
 }
 const site = resolve(siteArg);
-const screenshot = rest[0] === "--screenshot" ? { page: rest[1], out: rest[2] } : null;
+const option = (name, count) => {
+  const at = rest.indexOf(name);
+  return at < 0 ? null : rest.slice(at + 1, at + 1 + count);
+};
+const screenshot = option("--screenshot", 2) && { page: option("--screenshot", 2)[0], out: option("--screenshot", 2)[1] };
+const axeSource = option("--axe", 1) && readFileSync(option("--axe", 1)[0], "utf8");
 if (!existsSync(chromiumPath)) {
   console.log(`SKIP: no Chromium at ${chromiumPath}`);
   process.exit(77);
@@ -120,6 +127,7 @@ try {
       fail(`${current}: ${m.params.entry.text} ${m.params.entry.url || ""}`);
   });
   for (const domain of ["Page", "Runtime", "Log"]) await page(`${domain}.enable`);
+  if (axeSource) await page("Page.addScriptToEvaluateOnNewDocument", { source: axeSource });
   await page("Emulation.setDeviceMetricsOverride", { width: 900, height: 1000, deviceScaleFactor: 1, mobile: false });
 
   const evaluate = async (expression) =>
@@ -130,6 +138,18 @@ try {
     await page("Page.navigate", { url });
     await loaded;
   }
+  // Serious and critical findings of axe-core on the page as it stands.
+  async function checkAccessibility() {
+    if (!axeSource) return;
+    const problems = await evaluate(`(async () => {
+      const result = await axe.run(document, { resultTypes: ["violations"] });
+      return result.violations.filter((v) => ["serious", "critical"].includes(v.impact))
+        .map((v) => v.id + " (" + v.nodes.length + "): " + v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", "));
+    })()`);
+    for (const problem of problems) fail(`${current}: axe: ${problem}`);
+    axePages += 1;
+  }
+  let axePages = 0;
   async function waitUntil(expression, what) {
     for (let tries = 0; tries < 100; ++tries) {
       if (await evaluate(expression)) return true;
@@ -155,6 +175,7 @@ try {
           .filter((url) => url.origin === location.origin).map((url) => url.pathname),
       };
     })()`);
+    await checkAccessibility();
     for (const image of found.images) {
       images += 1;
       if (!image.ok) fail(`${path}: image ${image.src} did not load`);
@@ -168,7 +189,7 @@ try {
       }
     }
   }
-  console.log(`${seen.size} pages, ${images} images checked`);
+  console.log(`${seen.size} pages, ${images} images checked` + (axeSource ? `, axe-core on each` : ""));
 
   // On a desktop and on a phone: the issues' title pages load lazily at a
   // size given in advance, and a page of text fits the width of the screen.
@@ -202,6 +223,7 @@ try {
     if (await waitUntil(`document.querySelectorAll("#results li").length > 0`, `no results for "${query}"`)) {
       const hits = await evaluate(`Array.from(document.querySelectorAll("#results li a")).map((a) => a.getAttribute("href"))`);
       const hit = hits.find((href) => href.split("#")[0] === expectedUrl);
+      if (base === httpBase) await checkAccessibility();
       if (!hit) fail(`${current}: "${query}" did not find ${expectedUrl}; found ${hits.join(", ")}`);
       else {
         await open(new URL(hit, base).href);

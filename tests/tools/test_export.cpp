@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/png_image.h"
@@ -424,13 +425,24 @@ TEST(ExportTextTest, CodePage437MapsToUnicodeAndBack) {
 
 TEST(ExportTextTest, BinWithSauceRoundTrips) {
   const content::TextPage page = PatternPage("SAUCE", true);
-  const std::string bin = tools::PageBin(page, "My title 1/2", "19950301");
-  ASSERT_EQ(4000u + 1 + 128, bin.size());
+  tools::SauceRecord about;
+  about.title = "My magazine";
+  about.author = "An author";
+  about.group = "A group";
+  about.date = "19950301";
+  about.comments = {"01/95 My title 1/2"};
+  const std::string bin = tools::PageBin(page, about);
+  // The page, EOF, a comment block of one line, the record.
+  ASSERT_EQ(4000u + 1 + 5 + 64 + 128, bin.size());
   EXPECT_EQ(std::string(page.begin(), page.end()), bin.substr(0, 4000));
   EXPECT_EQ('\x1A', bin[4000]);
+  EXPECT_EQ("COMNT", bin.substr(4001, 5));
   const auto sauce = tools::ReadSauce(bin);
   ASSERT_TRUE(sauce.has_value());
-  EXPECT_EQ("My title 1/2", sauce->title);
+  EXPECT_EQ("My magazine", sauce->title);
+  EXPECT_EQ("An author", sauce->author);
+  EXPECT_EQ("A group", sauce->group);
+  EXPECT_EQ(std::vector<std::string>{"01/95 My title 1/2"}, sauce->comments);
   EXPECT_EQ("19950301", sauce->date);
   EXPECT_EQ(4000u, sauce->fileSize);
   EXPECT_EQ(tools::kSauceBinaryText, sauce->dataType);
@@ -444,8 +456,9 @@ TEST(ExportTextTest, BinWithSauceRoundTrips) {
   const auto file = dir.Write("page.bin", bin);
   const auto run = RunProcess({"/usr/bin/ansilove", "-s", file.string()});
   ASSERT_EQ(0, run.exitCode) << run.err;
-  for (const char* line : {"Title: My title 1/2", "Date: 19950301", "Datatype: 5", "Filetype: 40",
-                           "Flags: 0b00000100", "Tinfos: IBM VGA"}) {
+  for (const char* line : {"Title: My magazine", "Author: An author", "Group: A group", "Date: 19950301",
+                           "Datatype: 5", "Filetype: 40", "Flags: 0b00000100", "Tinfos: IBM VGA",
+                           "Comments: 01/95 My title 1/2"}) {
     EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
   }
 }
@@ -458,7 +471,10 @@ TEST(ExportTextTest, AnsiCarriesTheColours) {
   tools::PutPageText(page, 2, 0, "!", 0x8C);    // bright red on black, blinking
   tools::PutPageText(page, 0, 1, "\x1b\x1a", 0x07);
   for (int c = 0; c < 80; ++c) page[2 * 160 + c * 2] = '#';
-  const std::string ansi = tools::PageAnsi(page, "t", "19950301");
+  tools::SauceRecord about;
+  about.title = "t";
+  about.date = "19950301";
+  const std::string ansi = tools::PageAnsi(page, about);
   const std::string body = ansi.substr(0, ansi.find('\x1A'));
   EXPECT_EQ(0u, body.find("\x1b[0;1;33;44mHi\x1b[0;1;5;31;40m!\x1b[0m\r\n\x1b[0;37;40m  \x1b[0m\r\n\x1b[0;37;40m" +
                           std::string(80, '#') + "\x1b[0m\r\n"))
@@ -559,4 +575,147 @@ TEST(ExportIndexTest, IssuesAreGroupedByYearWithSmallTitlePages) {
   // White text on black, averaged: greys between the two.
   const bool grey = std::any_of(small.rgb.begin(), small.rgb.end(), [](uint8_t v) { return v > 40 && v < 200; });
   EXPECT_TRUE(grey);
+}
+
+namespace {
+
+// The members of an archive, read by libarchive, by name.
+std::map<std::string, std::string> ArchiveMembers(const fs::path& path) {
+  std::map<std::string, std::string> members;
+  std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
+  archive_read_support_format_all(reader.get());
+  archive_read_support_filter_all(reader.get());
+  if (archive_read_open_filename(reader.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) return members;
+  archive_entry* entry = nullptr;
+  while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+    std::string bytes(static_cast<size_t>(archive_entry_size(entry)), '\0');
+    if (archive_read_data(reader.get(), bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size())) break;
+    members[archive_entry_pathname(entry)] = bytes;
+  }
+  return members;
+}
+
+}  // namespace
+
+// What archives keep: the originals, a zip per issue that the reader itself
+// opens, their digests checked by sha256sum, a catalogue, a sitemap under
+// the given address, and SAUCE records naming the magazine.
+TEST_F(ExportTest, OriginalsZipsDigestsAndCatalogueAreKept) {
+  // Issue 01/95's file was last written on 14 March 1995, 02/95's today.
+  const timespec times[2] = {{795182400, 0}, {795182400, 0}};  // 1995-03-14 12:00 UTC
+  ASSERT_EQ(0, utimensat(AT_FDCWD, (magazine_.path() / "QX0195.003").c_str(), times, 0));
+  const fs::path out = work_.path() / "site";
+  const auto run = Tool({"export", "--music-length", "2", "--title", "Bagbiter: the magazine of the Jargon File, 1995",
+                         "--author", "Ann Ämmä", "--group", "Hackers", "--base-url", "https://example.org/mags&more",
+                         magazine_.path().string(), out.string()});
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ("torvex-tool export: the magazine's name \"Bagbiter: the magazine of the Jargon File, 1995\" is longer "
+            "than the 35 characters of a SAUCE record's field; the pages carry \"Bagbiter: the magazine of the Jargo\"\n",
+            run.err);
+
+  for (const std::string name : {"TORVEX.EXE", "TORVEX.002"})
+    EXPECT_EQ(ReadFileBytes(magazine_.path() / name), ReadFileBytes(out / name)) << name;
+  for (const std::string name : {"QX0195.003", "QX0195.002", "QX0295.003"})
+    EXPECT_EQ(ReadFileBytes(magazine_.path() / name), ReadFileBytes(out / name.substr(0, 6) / name)) << name;
+
+  const auto zip = ArchiveMembers(out / "QX0195" / "QX0195.zip");
+  EXPECT_EQ((std::vector<std::string>{"QX0195/QX0195.002", "QX0195/QX0195.003", "QX0195/TORVEX.002", "QX0195/TORVEX.EXE"}),
+            [&] {
+              std::vector<std::string> names;
+              for (const auto& [name, bytes] : zip) names.push_back(name);
+              return names;
+            }());
+  for (const auto& [name, bytes] : zip) EXPECT_EQ(ReadFileBytes(magazine_.path() / name.substr(7)), bytes) << name;
+
+  // The reader opens the zip as it is and shows the issue's title page.
+  TempDir cache;
+  const char* oldCache = std::getenv("XDG_CACHE_HOME");
+  const std::string keptCache = oldCache ? oldCache : "";
+  setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  const auto script = work_.Write("script.txt", "key Enter\nwait 5\nsnap title\n");
+  const auto reader = RunProcess({TORVEX_BINARY, "--headless", "--script", script.string(), "--snap-dir",
+                                  work_.path().string(), (out / "QX0195" / "QX0195.zip").string()});
+  if (oldCache) setenv("XDG_CACHE_HOME", keptCache.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
+  ASSERT_EQ(0, reader.exitCode) << reader.out << reader.err;
+  EXPECT_TRUE(Region(tools::ReadPng(work_.path() / "title.png", 720, 480), 40, 40, 640, 200) ==
+              tools::ReadPng(out / "QX0195" / "title.png", 640, 200).rgb);
+
+  // sha256sum itself checks every line.
+  const auto sums = RunProcess({"/usr/bin/sha256sum", "--strict", "-c", "SHA256SUMS"}, out);
+  EXPECT_EQ(0, sums.exitCode) << sums.out << sums.err;
+  for (const char* path : {"catalogue.json: OK", "TORVEX.EXE: OK", "QX0195/QX0195.003: OK", "QX0195/QX0195.zip: OK"})
+    EXPECT_NE(std::string::npos, sums.out.find(path)) << sums.out;
+
+  // The catalogue, read by a JSON parser: each file's size and digest are the file's.
+  const auto catalogue = RunProcess(
+      {"/usr/bin/python3", "-c",
+       "import hashlib, json, os, sys\n"
+       "c = json.load(open('catalogue.json'))\n"
+       "m = c['magazines'][0]\n"
+       "files = [m['programFile'], m['glyphSheet']]\n"
+       "for i in m['issues']:\n"
+       "  print(i['label'], i['year'], i['pages'], '|'.join(a['title'] for a in i['articles']))\n"
+       "  files += [i['issueFile'], i['moduleFile'], i['zip']]\n"
+       "for f in files:\n"
+       "  data = open(f['path'], 'rb').read()\n"
+       "  assert f['size'] == len(data) and f['sha256'] == hashlib.sha256(data).hexdigest(), f\n"
+       "print(c['title'], len(files))\n"},
+      out);
+  EXPECT_EQ(0, catalogue.exitCode) << catalogue.err;
+  const std::string titles = "Article 1... <&> äö|Article 2... <&> äö|Article 3... <&> äö";
+  EXPECT_EQ("01/95 1995 7 " + titles + "\n02/95 1995 7 " + titles +
+                "\nBagbiter: the magazine of the Jargon File, 1995 8\n",
+            catalogue.out);
+
+  // The sitemap names every page under the address, escaped for XML.
+  const std::string sitemap = ReadFileBytes(out / "sitemap.xml");
+  EXPECT_NE(std::string::npos, sitemap.find("<url><loc>https://example.org/mags&amp;more/QX0195/a01-p02.html</loc></url>"))
+      << sitemap;
+  EXPECT_NE(std::string::npos, sitemap.find("<loc>https://example.org/mags&amp;more/index.html</loc>"));
+  EXPECT_EQ(std::string::npos, sitemap.find("search.html"));
+  EXPECT_EQ(7u * 2 + 2 * 1 + 1, static_cast<size_t>(std::count(sitemap.begin(), sitemap.end(), '\n')) - 3) << sitemap;
+
+  // SAUCE: the magazine's name cut to 35, author (in code page 437) and
+  // group, the issue's date, the page in a comment.
+  for (const auto& [file, date, comment] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"QX0195/a01-p02.bin", "19950314", "01/95 Article 1... <&> \x84\x94 2/2"},
+           {"QX0295/end.ans", "19950101", "02/95 end page"}}) {
+    const auto sauce = tools::ReadSauce(ReadFileBytes(out / file));
+    ASSERT_TRUE(sauce.has_value()) << file;
+    EXPECT_EQ("Bagbiter: the magazine of the Jargo", sauce->title);
+    EXPECT_EQ("Ann \x8Emm\x84", sauce->author);
+    EXPECT_EQ("Hackers", sauce->group);
+    EXPECT_EQ(date, sauce->date) << file;
+    EXPECT_EQ(std::vector<std::string>{comment}, sauce->comments) << file;
+  }
+
+  // Without --base-url there is no sitemap; a bad address is refused.
+  const fs::path plain = work_.path() / "plain";
+  ASSERT_EQ(0, Export(magazine_.path(), plain).exitCode);
+  EXPECT_FALSE(fs::exists(plain / "sitemap.xml"));
+  EXPECT_TRUE(fs::exists(plain / "SHA256SUMS"));
+  for (const char* url : {"example.org", "ftp://example.org/", "https:///path", "https://example.org/a b",
+                          "https://example.org/?q=1", "https://example.org/%zz", "https://example.org/<x>"}) {
+    const auto refused = Export(magazine_.path(), work_.path() / "refused", {"--base-url", url});
+    EXPECT_EQ(2, refused.exitCode) << url;
+    EXPECT_NE(std::string::npos, refused.err.find("--base-url")) << refused.err;
+    EXPECT_FALSE(fs::exists(work_.path() / "refused"));
+  }
+}
+
+// An issue whose files are more than the reader unpacks from an archive: its
+// original is published, its zip left out and named.
+TEST_F(ExportTest, AZipLargerThanTheReaderUnpacksIsLeftOut) {
+  const fs::path issue = magazine_.path() / "QX0295.003";
+  fs::resize_file(issue, fs::file_size(issue) + 4000 * ((64 << 20) / 4000 + 1));
+  const fs::path out = work_.path() / "site";
+  const auto run = Export(magazine_.path(), out);
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_NE(std::string::npos, run.err.find("QX0295.003: ")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("MiB the reader unpacks; the issue's zip is left out")) << run.err;
+  EXPECT_EQ(fs::file_size(issue), fs::file_size(out / "QX0295" / "QX0295.003"));
+  EXPECT_FALSE(fs::exists(out / "QX0295" / "QX0295.zip"));
+  EXPECT_TRUE(fs::exists(out / "QX0195" / "QX0195.zip"));
+  EXPECT_EQ(0, RunProcess({"/usr/bin/sha256sum", "--strict", "-c", "SHA256SUMS"}, out).exitCode);
+  EXPECT_EQ(std::string::npos, ReadFileBytes(out / "SHA256SUMS").find("QX0295.zip"));
 }

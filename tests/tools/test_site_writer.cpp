@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "export/site_markup.h"
@@ -49,6 +50,88 @@ TEST(SiteMarkupTest, PageTextKeepsItsColoursAndEscapesItsCharacters) {
   EXPECT_NE(std::string::npos, html.find("<span id=\"line-25\"></span>\n"));
 }
 
+// The hue of a colour in degrees, or -1 for a grey.
+double Hue(const machine::Rgb& c) {
+  const double r = c.r, g = c.g, b = c.b, top = std::max({r, g, b}), bottom = std::min({r, g, b});
+  if (top == bottom) return -1;
+  const double d = top - bottom;
+  const double h = top == r ? std::fmod((g - b) / d + 6, 6) : top == g ? (b - r) / d + 2 : (r - g) / d + 4;
+  return 60 * h;
+}
+
+// Every pair of foreground and background the page text can have reads at
+// 4.5:1 or better in the site's colours, in the foreground's own hue; pairs
+// that read well already keep their colour; a dark colour and its bright
+// form stay apart; --exact-colours keeps them all.
+TEST(SiteMarkupTest, EveryColourPairReadsAtLeast4_5To1InItsOwnHue) {
+  const auto& palette = machine::kPalette;
+  // WCAG's figures for the palette's dark colours on black.
+  for (const auto& [colour, ratio] : std::vector<std::pair<int, double>>{
+           {8, 2.82}, {1, 1.58}, {4, 2.71}, {5, 3.29}, {6, 4.01}, {9, 4.13}, {7, 9.04}, {15, 21.0}}) {
+    EXPECT_NEAR(ratio, tools::ContrastRatio(palette[colour], palette[0]), 0.01) << colour;
+  }
+  const auto same = [](const machine::Rgb& a, const machine::Rgb& c) { return a.r == c.r && a.g == c.g && a.b == c.b; };
+  const std::string css = tools::PaletteCss(false), exact = tools::PaletteCss(true);
+  int changed = 0;
+  for (int b = 0; b < 16; ++b) {
+    const std::array<machine::Rgb, 16> colours = tools::ReadableColours(b);
+    for (int f = 0; f < 16; ++f) {
+      const machine::Rgb& own = palette[f];
+      const machine::Rgb& readable = colours[f];
+      EXPECT_GE(tools::ContrastRatio(readable, palette[b]), 4.5) << f << " on " << b;
+      const int sibling = f ^ 8;
+      if (tools::ContrastRatio(own, palette[b]) >= 4.5 && tools::ContrastRatio(palette[sibling], palette[b]) >= 4.5) {
+        EXPECT_TRUE(same(own, readable)) << f << " on " << b;
+      }
+      if (Hue(own) >= 0 && Hue(readable) >= 0) {
+        const double turn = std::fabs(Hue(own) - Hue(readable));
+        EXPECT_LT(std::min(turn, 360 - turn), 3.0) << f << " on " << b;
+      }
+      // Blue and light blue, say, do not meet at one tone (as far as the background allows).
+      if (f < 8 && (!same(own, readable) || !same(palette[sibling], colours[sibling]))) {
+        EXPECT_GE(tools::ContrastRatio(readable, colours[sibling]), 1.1) << f << " and " << sibling << " on " << b;
+      }
+      char rule[64];
+      std::snprintf(rule, sizeof rule, ".f%d.b%d { color: #%02x%02x%02x; }", f, b, readable.r, readable.g, readable.b);
+      EXPECT_EQ(!same(own, readable), css.find(rule) != std::string::npos) << rule;
+      EXPECT_EQ(std::string::npos, exact.find(".f" + std::to_string(f) + ".b" + std::to_string(b) + " ")) << f;
+      changed += !same(own, readable);
+    }
+  }
+  EXPECT_GT(changed, 50);
+  // The checkbox on the page brings back the exact palette.
+  EXPECT_NE(std::string::npos, css.find("body:has(#exact-colours:checked) .f8 { color: #555555; }"));
+}
+
+// For screen readers: rows of block and box characters are hidden (a picture
+// of several rows named once), and a line alone in a colour of its own is a
+// heading, but not a line at the page's foot, a line in the text's colour or
+// a command.
+TEST(SiteMarkupTest, ArtIsHiddenAndLinesAloneInTheirOwnColourAreHeadings) {
+  content::TextPage page = tools::FilledPage(' ', 0x07);
+  for (int row : {0, 5, 6, 19, 21}) tools::PutPageText(page, 2, row, "Body text of the article goes here", 0x07);
+  tools::PutPageText(page, 2, 2, "A subheading", 0x0E);
+  tools::PutPageText(page, 2, 9, "\xC9\xCD\xCD\xBB", 0x0B);
+  tools::PutPageText(page, 2, 10, "\xC8\xCD\xCD\xBC  \xDB\xB0", 0x0B);
+  tools::PutPageText(page, 2, 13, "\xC4\xC4\xC4\xC4", 0x08);
+  tools::PutPageText(page, 2, 15, "In the text's own colour", 0x07);
+  tools::PutPageText(page, 2, 17, "torvex-tool build magazine", 0x0E);
+  tools::PutPageText(page, 2, 24, "PgDn: next page", 0x0E);
+  const std::string html = tools::ColouredPageHtml(page);
+  const auto line = [&](int n) {
+    const size_t at = html.find("<span id=\"line-" + std::to_string(n) + "\"");
+    return html.substr(at, html.find('>', at) + 1 - at);
+  };
+  EXPECT_EQ("<span id=\"line-3\" role=\"heading\" aria-level=\"2\">", line(3));
+  EXPECT_EQ("<span id=\"line-10\" aria-hidden=\"true\">", line(10));
+  EXPECT_EQ("<span id=\"line-11\" aria-hidden=\"true\">", line(11));
+  EXPECT_EQ("<span id=\"line-14\" aria-hidden=\"true\">", line(14));
+  for (int plain : {1, 16, 18, 25}) EXPECT_EQ("<span id=\"line-" + std::to_string(plain) + "\">", line(plain));
+  EXPECT_NE(std::string::npos,
+            html.find("<span role=\"img\" aria-label=\"a picture in text characters, 2 lines\"></span><span id=\"line-10\""));
+  EXPECT_EQ(html.find("role=\"img\""), html.rfind("role=\"img\""));
+}
+
 TEST(SiteWriterTest, EscapesTheMagazinesTextOnEveryPage) {
   tools::ExportedMagazine magazine;
   tools::ExportedIssue& issue = magazine.issues.emplace_back();
@@ -58,20 +141,30 @@ TEST(SiteWriterTest, EscapesTheMagazinesTextOnEveryPage) {
   tools::ExportedArticle& article = issue.articles.emplace_back();
   article.title = "<i>\"Quotes\" & 'ticks'</i>";
   article.titleImage = "QX0126/a01-title.png";
+  article.titleWidth = 250;
+  article.titleHeight = 22;
   article.pageCount = 1;
   tools::ExportedPage& page = article.pages.emplace_back();
   tools::PutPageText(page.cells, 4, 9, "if a < b && c > d then \"yes\"", 0x07);
   page.textImage = "QX0126/a01-p01-textmode.png";
+  page.textWidth = 720;
+  page.textHeight = 400;
   page.text = "QX0126/a01-p01.txt";
-  TempDir dir;
+  TempDir dir, exact;
   tools::WriteSite({magazine}, "Torvex", dir.path());
+  tools::WriteSite({magazine}, "Torvex", exact.path(), true);
 
   const std::string articlePage = ReadFileBytes(dir.path() / "QX0126/a01-p01.html");
   EXPECT_NE(std::string::npos, articlePage.find("if a &lt; b &amp;&amp; c &gt; d then &quot;yes&quot;"));
   EXPECT_NE(std::string::npos,
-            articlePage.find("<img class=\"headline\" src=\"a01-title.png\" alt=\"&lt;i&gt;&quot;Quotes&quot; &amp; "
-                             "&#39;ticks&#39;&lt;/i&gt;\">"));
-  EXPECT_NE(std::string::npos, articlePage.find("<img class=\"page\" src=\"a01-p01-textmode.png\""));
+            articlePage.find("<img class=\"headline\" src=\"a01-title.png\" width=\"250\" height=\"22\" "
+                             "alt=\"&lt;i&gt;&quot;Quotes&quot; &amp; &#39;ticks&#39;&lt;/i&gt;\">"));
+  EXPECT_NE(std::string::npos,
+            articlePage.find("<img class=\"page\" src=\"a01-p01-textmode.png\" width=\"720\" height=\"400\" alt="));
+  // The switch to the exact colours, unless the site has only those.
+  const char* exactSwitch = "<input type=\"checkbox\" id=\"exact-colours\">";
+  EXPECT_NE(std::string::npos, articlePage.find(exactSwitch));
+  EXPECT_EQ(std::string::npos, ReadFileBytes(exact.path() / "QX0126/a01-p01.html").find(exactSwitch));
   EXPECT_NE(std::string::npos, articlePage.find("<a href=\"a01-p01.txt\">"));
   EXPECT_NE(std::string::npos, ReadFileBytes(dir.path() / "QX0126/title.html").find("Title &lt;page&gt; &amp; co"));
   const std::string issuePage = ReadFileBytes(dir.path() / "QX0126/index.html");
@@ -85,6 +178,14 @@ TEST(SiteWriterTest, EscapesTheMagazinesTextOnEveryPage) {
     EXPECT_EQ(entry.path().filename() == "search.html", html.find("<script") != std::string::npos) << entry.path();
     EXPECT_EQ(std::string::npos, html.find("<i>")) << entry.path();
     EXPECT_NE(std::string::npos, html.find("<form class=\"search\"")) << entry.path();
+    // A way past the bar, named navigation, a label on the search box.
+    EXPECT_NE(std::string::npos, html.find("<body>\n<a class=\"skip\" href=\"#content\">")) << entry.path();
+    EXPECT_NE(std::string::npos, html.find("<main id=\"content\">")) << entry.path();
+    EXPECT_NE(std::string::npos, html.find("<nav aria-label=\"Where you are\">")) << entry.path();
+    EXPECT_NE(std::string::npos, html.find("<label class=\"visually-hidden\" for=\"search-box\">Search every issue</label>"
+                                           "<input id=\"search-box\""))
+        << entry.path();
+    EXPECT_EQ(std::string::npos, html.find("<nav>")) << entry.path();
   }
 
   // The search index holds each page's lines as JSON strings.

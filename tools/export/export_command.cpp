@@ -8,6 +8,7 @@
 
 #include "common/arguments.h"
 #include "export/magazine_export.h"
+#include "export/site_catalogue.h"
 
 namespace tools {
 
@@ -33,19 +34,27 @@ double SecondsOption(const Arguments& a, const std::string& name) {
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect"}, {"--scale", "--music-format", "--music-length", "--title"});
+  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect", "--exact-colours"}, {"--scale", "--music-format", "--music-length", "--title", "--author", "--group", "--base-url"});
   Expect(a, 2,
-         "export [-q] [--force] [--title NAME] [--scale N] [--aspect] [--music-format flac|ogg] [--music-length SEC] "
-         "MAGAZINE OUTDIR");
+         "export [-q] [--force] [--title NAME] [--author NAME] [--group NAME] [--base-url URL] [--scale N] [--aspect] "
+         "[--exact-colours] [--music-format flac|ogg] [--music-length SEC] MAGAZINE OUTDIR");
   ExportOptions options;
   options.magazine = a.operands[0];
   options.outdir = a.operands[1];
   if (a.Has("--title")) options.title = a.options.at("--title");
+  if (a.Has("--author")) options.author = a.options.at("--author");
+  if (a.Has("--group")) options.group = a.options.at("--group");
+  if (a.Has("--base-url")) {
+    std::string why;
+    options.baseUrl = CheckedBaseUrl(a.options.at("--base-url"), why);
+    if (options.baseUrl.empty()) throw UsageError("--base-url \"" + a.options.at("--base-url") + "\": " + why);
+  }
   options.scale = IntOption(a, "--scale", 1);
   if (options.scale < 1 || options.scale > kMaxScale) {
     throw UsageError("--scale takes 1 to " + std::to_string(kMaxScale));
   }
   options.aspect = a.Has("--aspect");
+  options.exactColours = a.Has("--exact-colours");
   options.force = a.Has("--force");
   options.quiet = a.Has("-q") || a.Has("--quiet");
   if (a.Has("--music-format")) {

@@ -22,6 +22,8 @@ struct ExportedPage {
   std::string text;           // UTF-8 text, one line per row
   std::string ansi;           // ANSI text with SGR colours
   std::string bin;            // 4000 bytes and a SAUCE record
+  int windowWidth = 0, windowHeight = 0;  // the images' sizes in pixels
+  int textWidth = 0, textHeight = 0;
 };
 
 struct ExportedArticle {
@@ -30,6 +32,7 @@ struct ExportedArticle {
   uint32_t firstPageOffset = 0;  // byte offset of its first page in the issue file
   int pageCount = 0;
   std::string titleImage;      // the title in the headline font, as the article list draws it
+  int titleWidth = 0, titleHeight = 0;
   std::vector<ExportedPage> pages;
 };
 
@@ -37,6 +40,13 @@ struct ExportedArticle {
 struct SourceFile {
   std::string name;   // e.g. "QX0126.003"
   uint64_t size = 0;  // bytes
+};
+
+// A file the site publishes for archives to keep: an original, or a zip.
+struct PublishedFile {
+  std::string path;    // relative to the output folder; empty when it was not published
+  uint64_t size = 0;   // bytes
+  std::string sha256;  // the digest, 64 lower-case hex digits
 };
 
 struct ExportedIssue {
@@ -53,6 +63,9 @@ struct ExportedIssue {
   std::string music;        // the rendered music (FLAC or Ogg Vorbis)
   std::string musicType;    // its MIME type: "audio/flac" or "audio/ogg"
   std::string module;       // the original module, copied
+  PublishedFile moduleCopy;   // the same copy, with its digest
+  PublishedFile issueCopy;    // the original issue file, copied
+  PublishedFile zip;          // what the reader needs to open the issue: program file, glyph sheet, issue file, module
   std::string json;         // issue.json
   // The title page on the text screen made small for the list of issues, at
   // the size shown and twice that, with the size shown.
@@ -66,6 +79,7 @@ struct ExportedMagazine {
   std::vector<ExportedIssue> issues;  // by year, then number
   std::string picture;                // the 720x720 background picture
   std::string glyphSheet;             // the headline font's glyph sheet
+  PublishedFile programCopy, glyphSheetCopy;  // the original TORVEX.EXE and TORVEX.002
 };
 
 }  // namespace tools

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -32,7 +33,9 @@
 #include "library/magazine_archive.h"
 #include "export/magazine_files.h"
 #include "export/output_folder.h"
+#include "export/published_files.h"
 #include "export/reader_views.h"
+#include "export/site_catalogue.h"
 #include "export/site_writer.h"
 #include "export/text_forms.h"
 #include "machine/dos_file.h"
@@ -45,11 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kPage = content::kTextPageBytes;
-
-// An output that cannot be written stops the whole export.
-struct OutputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 void WriteOutput(const fs::path& path, std::string_view bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -90,15 +88,37 @@ class StagedIssue {
   int fd_ = -1;
 };
 
-// The file's modification day as CCYYMMDD (UTC), the date its pages carry.
-std::string FileDate(const fs::path& path) {
+// The date an issue's pages carry, CCYYMMDD: its label names the year, and
+// the issue file's modification day (UTC) gives the day when it falls in
+// that year; else the year's first day. An issue whose name tells no year
+// carries the file's day.
+std::string IssueDate(const fs::path& path, int year) {
+  std::string day;
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return "";
-  std::tm day{};
-  gmtime_r(&info.st_mtime, &day);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d", &day);
-  return text;
+  if (stat(path.c_str(), &info) == 0) {
+    std::tm parts{};
+    gmtime_r(&info.st_mtime, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &parts);
+    day = text;
+  }
+  if (year == 0 || day.rfind(std::to_string(year), 0) == 0) return day;
+  return std::to_string(year) + "0101";
+}
+
+// Text for a SAUCE field: code page 437 (a character it lacks becomes '?',
+// as does a byte that is no UTF-8), cut to width. cut tells whether it was.
+std::string SauceText(std::string_view utf8, size_t width, bool& cut) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    std::string one;
+    out += i + length <= utf8.size() && machine::Utf8ToCp437(utf8.substr(i, length), one) && one.size() == 1 ? one : "?";
+    i += i + length <= utf8.size() ? length : 1;
+  }
+  cut = out.size() > width;
+  return out.substr(0, width);
 }
 
 // What is wrong with the picture in the program file, or "" when the reader
@@ -136,10 +156,12 @@ std::string PictureProblem(std::string_view program) {
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-// The page's title in its SAUCE record: the article's title and the page.
-std::string SauceTitle(const std::string& title, int page, int pages) {
+// What a page is, in a comment line of its SAUCE record: the issue's label,
+// the article's title (code page 437) and the page.
+std::string PageComment(const std::string& label, const std::string& title, int page, int pages) {
   const std::string suffix = " " + std::to_string(page) + "/" + std::to_string(pages);
-  return title.substr(0, 35 - suffix.size()) + suffix;
+  const std::string prefix = label + " ";
+  return prefix + title.substr(0, kSauceCommentWidth - prefix.size() - suffix.size()) + suffix;
 }
 
 struct Job {
@@ -160,7 +182,10 @@ class MagazineExport {
   void AddMagazineItems();
   void AddIssue(const IssueFiles& files);
   void AddPageJobs(ExportedIssue& issue, const IssueFiles& files, ExportedPage& page, uint32_t offset,
-                   const std::string& base, const std::string& sauceTitle);
+                   const std::string& base, const std::string& comment);
+  void AddOriginalsJob(ExportedIssue& issue, const IssueFiles& files);
+  void SetSauce();
+  void WriteCatalogue(const std::string& title);
   void RunJobs();
   void Finish();
   IndexedImage Shaped(const IndexedImage& image, int numerator, int denominator) const;
@@ -184,6 +209,9 @@ class MagazineExport {
   std::mutex fatalLock_;
   std::string fatal_;
   std::atomic<bool> stopping_{false};
+  SauceRecord sauce_;                   // the magazine's fields of the pages' SAUCE records
+  std::set<std::string> sauceCuts_;     // the texts cut to fit them, each said once
+  std::time_t programTime_ = 0, glyphSheetTime_ = 0;  // the originals' times, for the zips
 };
 
 // The monitor showed the 720x480 graphics screen and the 720x400 text
@@ -211,6 +239,9 @@ void MagazineExport::AddMagazineItems() {
   } else {
     try {
       const std::string sheet = ReadInput(files_.dir / files_.glyphSheet);
+      // The original is published whatever state it is in.
+      model_.glyphSheetCopy = PublishBytes(sheet, temp_, sitePrefix_ + machine::Cp437ToUtf8(files_.glyphSheet));
+      glyphSheetTime_ = ModifiedTime(files_.dir / files_.glyphSheet);
       if (sheet.size() != content::kGlyphSheetBytes) {
         throw std::runtime_error(std::to_string(sheet.size()) + " bytes; a glyph sheet has " +
                                  std::to_string(content::kGlyphSheetBytes) +
@@ -238,6 +269,8 @@ void MagazineExport::AddMagazineItems() {
   }
   try {
     const std::string program = ReadInput(files_.dir / files_.programFile);
+    model_.programCopy = PublishBytes(program, temp_, sitePrefix_ + machine::Cp437ToUtf8(files_.programFile));
+    programTime_ = ModifiedTime(files_.dir / files_.programFile);
     if (const std::string problem = PictureProblem(program); !problem.empty()) {
       throw std::runtime_error(problem + "; the picture is left out");
     }
@@ -259,7 +292,7 @@ void MagazineExport::AddMagazineItems() {
 }
 
 void MagazineExport::AddPageJobs(ExportedIssue& issue, const IssueFiles& files, ExportedPage& page, uint32_t offset,
-                                 const std::string& base, const std::string& sauceTitle) {
+                                 const std::string& base, const std::string& comment) {
   const std::string stem = issue.folder + "/" + base;
   page.windowImage = stem + ".png";
   page.textImage = stem + "-textmode.png";
@@ -267,18 +300,23 @@ void MagazineExport::AddPageJobs(ExportedIssue& issue, const IssueFiles& files, 
   page.ansi = stem + ".ans";
   page.bin = stem + ".bin";
   const size_t issueNumber = model_.issues.size();
-  const std::string date = FileDate(files_.dir / files.issue);
+  SauceRecord sauce = sauce_;
+  sauce.date = IssueDate(files_.dir / files.issue, issue.year);
+  sauce.comments = {comment};
   jobs_.push_back({issueNumber, files.issue,
-                   [this, &page, offset, name = files.issue, sauceTitle, date] {
-                     const IndexedImage window = WindowImage(readerDir_, name, offset);
-                     WriteOutput(temp_ / page.windowImage,
-                                 EncodeIndexedPng(Shaped(window, kGraphicsStretch[0], kGraphicsStretch[1])));
-                     WriteOutput(temp_ / page.textImage,
-                                 EncodeIndexedPng(Shaped(TextModeImage(page.cells), kTextStretch[0], kTextStretch[1]),
-                                                  PngCompression::Small));
+                   [this, &page, offset, name = files.issue, sauce] {
+                     const IndexedImage window =
+                         Shaped(WindowImage(readerDir_, name, offset), kGraphicsStretch[0], kGraphicsStretch[1]);
+                     WriteOutput(temp_ / page.windowImage, EncodeIndexedPng(window));
+                     const IndexedImage text = Shaped(TextModeImage(page.cells), kTextStretch[0], kTextStretch[1]);
+                     WriteOutput(temp_ / page.textImage, EncodeIndexedPng(text, PngCompression::Small));
+                     page.windowWidth = window.width;
+                     page.windowHeight = window.height;
+                     page.textWidth = text.width;
+                     page.textHeight = text.height;
                      WriteOutput(temp_ / page.text, PageText(page.cells));
-                     WriteOutput(temp_ / page.ansi, PageAnsi(page.cells, sauceTitle, date));
-                     WriteOutput(temp_ / page.bin, PageBin(page.cells, sauceTitle, date));
+                     WriteOutput(temp_ / page.ansi, PageAnsi(page.cells, sauce));
+                     WriteOutput(temp_ / page.bin, PageBin(page.cells, sauce));
                    },
                    [&page] { page.windowImage = page.textImage = page.text = page.ansi = page.bin = ""; },
                    {}});
@@ -373,28 +411,30 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
   // The model of this issue is complete: the jobs may hold on to its parts.
   const std::string& name = files.issue;
   const size_t issueNumber = model_.issues.size();
-  AddPageJobs(issue, files, issue.titlePage, form->bytes, "title", SauceTitle(files.label + " title page", 1, 1));
+  AddPageJobs(issue, files, issue.titlePage, form->bytes, "title", files.label + " title page");
   for (ExportedArticle& article : issue.articles) {
     const std::string a = "a" + TwoDigits(article.number);
     const std::string cp437Title = index.titles[article.number - 1];
     for (ExportedPage& page : article.pages) {
       AddPageJobs(issue, files, page, article.firstPageOffset + kPage * (page.number - 1),
                   a + "-p" + TwoDigits(page.number),
-                  SauceTitle(cp437Title, page.number, static_cast<int>(article.pages.size())));
+                  PageComment(files.label, cp437Title, page.number, static_cast<int>(article.pages.size())));
     }
     if (fontLoaded_) {
       article.titleImage = issue.folder + "/" + a + "-title.png";
       jobs_.push_back({issueNumber, name,
                        [this, &article, cp437Title] {
-                         WriteOutput(temp_ / article.titleImage,
-                                     EncodeIndexedPng(Shaped(TitleImage(cp437Title), kGraphicsStretch[0],
-                                                             kGraphicsStretch[1])));
+                         const IndexedImage title = Shaped(TitleImage(cp437Title), kGraphicsStretch[0], kGraphicsStretch[1]);
+                         WriteOutput(temp_ / article.titleImage, EncodeIndexedPng(title));
+                         article.titleWidth = title.width;
+                         article.titleHeight = title.height;
                        },
                        [&article] { article.titleImage.clear(); },
                        {}});
     }
   }
-  AddPageJobs(issue, files, issue.endPage, size - kPage, "end", SauceTitle(files.label + " end page", 1, 1));
+  AddPageJobs(issue, files, issue.endPage, size - kPage, "end", files.label + " end page");
+  AddOriginalsJob(issue, files);
   issue.thumbnail = issue.folder + "/thumbnail.png";
   issue.thumbnail2x = issue.folder + "/thumbnail-2x.png";
   jobs_.push_back({issueNumber, name,
@@ -424,7 +464,7 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
                      const std::string module = ReadInput(files_.dir / files.module);
                      issue.moduleFile.size = module.size();
                      // The original is kept whatever state it is in.
-                     WriteOutput(temp_ / issue.module, module);
+                     issue.moduleCopy = PublishBytes(module, temp_, issue.module);
                      if (const std::string problem = ModuleProblem(module); !problem.empty()) {
                        throw std::runtime_error(problem + "; the music is left out");
                      }
@@ -435,7 +475,50 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
                      std::error_code ec;
                      fs::remove(temp_ / issue.music, ec);
                      issue.music.clear();
-                     if (!fs::exists(temp_ / issue.module, ec)) issue.module.clear();
+                     if (!fs::exists(temp_ / issue.module, ec)) {
+                       issue.module.clear();
+                       issue.moduleCopy = {};
+                     }
+                   },
+                   {}});
+}
+
+// The issue file published as it is, and a zip of what the reader needs to
+// open the issue: the program file, the glyph sheet, the issue file and its
+// module, in a folder named for the issue.
+void MagazineExport::AddOriginalsJob(ExportedIssue& issue, const IssueFiles& files) {
+  const size_t issueNumber = model_.issues.size();
+  jobs_.push_back({issueNumber, files.issue,
+                   [this, &issue, files] {
+                     issue.issueCopy = PublishCopy(files_.dir / files.issue, temp_,
+                                                   issue.folder + "/" + machine::Cp437ToUtf8(files.issue));
+                     std::vector<ZipMember> members;
+                     const std::string in = files.folder + "/";
+                     if (!model_.programCopy.path.empty())
+                       members.push_back({in + machine::Cp437ToUtf8(files_.programFile), temp_ / model_.programCopy.path, programTime_});
+                     if (!model_.glyphSheetCopy.path.empty())
+                       members.push_back({in + machine::Cp437ToUtf8(files_.glyphSheet), temp_ / model_.glyphSheetCopy.path, glyphSheetTime_});
+                     members.push_back({in + machine::Cp437ToUtf8(files.issue), temp_ / issue.issueCopy.path,
+                                        ModifiedTime(files_.dir / files.issue)});
+                     if (!files.module.empty())
+                       members.push_back({in + machine::Cp437ToUtf8(files.module), files_.dir / files.module,
+                                          ModifiedTime(files_.dir / files.module)});
+                     // The reader unpacks no more than this; a larger zip would be of no use to it.
+                     uint64_t total = 0;
+                     for (const ZipMember& member : members) total += fs::file_size(member.source);
+                     if (total > library::kMaxArchiveBytes) {
+                       throw std::runtime_error(std::to_string(total) + " bytes with the files it needs, more than the " +
+                                                std::to_string(library::kMaxArchiveBytes >> 20) +
+                                                " MiB the reader unpacks; the issue's zip is left out");
+                     }
+                     issue.zip = PublishZip(members, temp_, issue.folder + "/" + files.folder + ".zip");
+                   },
+                   [this, &issue, files] {
+                     std::error_code ec;
+                     fs::remove(temp_ / issue.folder / (files.folder + ".zip"), ec);
+                     issue.zip = {};
+                     // A copy cut short is no copy.
+                     if (issue.issueCopy.path.empty()) fs::remove(temp_ / issue.folder / machine::Cp437ToUtf8(files.issue), ec);
                    },
                    {}});
 }
@@ -496,6 +579,48 @@ void MagazineExport::Finish() {
   temp_.clear();
 }
 
+// The magazine's fields of its pages' SAUCE records; a text cut to its
+// field's width is said once (unless quiet).
+void MagazineExport::SetSauce() {
+  const auto field = [this](const std::string& text, size_t width, const std::string& what) {
+    bool cut = false;
+    std::string cp437 = SauceText(text, width, cut);
+    if (cut && !options_.quiet && sauceCuts_.insert(what + text).second) {
+      err_ << "torvex-tool export: " << machine::PrintableText(what + " \"" + text + "\" is longer than the " +
+                                                               std::to_string(width) +
+                                                               " characters of a SAUCE record's field; the pages carry \"" +
+                                                               machine::Cp437ToUtf8(cp437) + "\"")
+           << "\n";
+    }
+    return cp437;
+  };
+  sauce_ = SauceRecord{};
+  sauce_.title = field(model_.title, kSauceTitleWidth, "the magazine's name");
+  sauce_.author = field(options_.author, kSauceAuthorWidth, "--author");
+  sauce_.group = field(options_.group, kSauceGroupWidth, "--group");
+}
+
+// What the site says about itself: catalogue.json, SHA256SUMS over it and
+// the published originals and zips, and with a base address the sitemap of
+// its pages (every HTML file but the search page).
+void MagazineExport::WriteCatalogue(const std::string& title) {
+  const PublishedFile catalogue = PublishBytes(CatalogueJson(magazines_, title), temp_, "catalogue.json");
+  PublishBytes(Sha256Sums(magazines_, catalogue.sha256), temp_, "SHA256SUMS");
+  if (options_.baseUrl.empty()) return;
+  std::vector<std::string> pages;
+  for (auto it = fs::recursive_directory_iterator(temp_); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = it->path().filename().string();
+    if (name.front() == '.') {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    const std::string path = fs::relative(it->path(), temp_).generic_string();
+    if (it->is_regular_file() && it->path().extension() == ".html" && path != "search.html") pages.push_back(path);
+  }
+  std::sort(pages.begin(), pages.end());
+  for (const auto& [name, xml] : Sitemaps(options_.baseUrl, pages)) PublishBytes(xml, temp_, name);
+}
+
 // One magazine of the site: its items and issues exported, its jobs run
 // (the reader's headline font is the magazine's own while they run).
 void MagazineExport::AddMagazine(const MagazineSource& source, bool collection, std::vector<std::string>& folders) {
@@ -519,6 +644,8 @@ void MagazineExport::AddMagazine(const MagazineSource& source, bool collection, 
   }
   readerDir_ = stage_ / std::to_string(magazines_.size());
   fs::create_directory(readerDir_);
+  if (!sitePrefix_.empty()) fs::create_directories(temp_ / sitePrefix_);
+  SetSauce();
   model_.issues.reserve(files_.issues.size());
   AddMagazineItems();
   for (const IssueFiles& issue : files_.issues) AddIssue(issue);
@@ -555,7 +682,8 @@ int MagazineExport::Run(std::ostream& out) {
     if (magazines_.empty()) throw std::runtime_error("no issue files (QXnnyy.003) in any magazine of " + options_.magazine);
     const std::string title = collection ? (options_.title.empty() ? library::MagazineName(options_.magazine) : options_.title)
                                          : magazines_.front().title;
-    WriteSite(magazines_, title, temp_);
+    WriteSite(magazines_, title, temp_, options_.exactColours);
+    WriteCatalogue(title);
     // The whole site is synced once, not file by file, before it is moved into place.
     Finish();
   } catch (...) {

@@ -15,9 +15,13 @@ namespace tools {
 struct ExportOptions {
   std::string magazine;  // a magazine, or a folder of magazines (a collection)
   std::string title;     // the magazine's name (of a collection: the site's); else the folder's or archive's
+  std::string author;    // for the pages' SAUCE records, UTF-8; may be empty
+  std::string group;     // likewise
+  std::string baseUrl;   // the address the site will be served from, ending in '/'; a sitemap when given
   std::filesystem::path outdir;
   int scale = 1;        // every picture scaled by this whole number
   bool aspect = false;  // pictures stretched to the monitor's 4:3 shape
+  bool exactColours = false;  // the HTML text in the palette's own colours, not made readable
   bool force = false;   // an existing outdir is replaced
   bool quiet = false;   // no summary
   bool progress = false;  // a progress bar on err (a terminal)

@@ -38,7 +38,7 @@ const char* SpecialKind(const std::filesystem::path& path) {
   return lstat(path.c_str(), &info) == 0 ? KindOf(info.st_mode) : nullptr;
 }
 
-std::string ReadMagazineFile(const std::filesystem::path& path) {
+int OpenMagazineFile(const std::filesystem::path& path) {
   const auto fail = [](const std::string& why) { return std::runtime_error("cannot be read: " + why); };
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -53,18 +53,26 @@ std::string ReadMagazineFile(const std::filesystem::path& path) {
     if (S_ISDIR(info.st_mode)) throw fail("it is a folder");
     throw fail(KindOf(info.st_mode) != nullptr ? std::string("it is ") + KindOf(info.st_mode) : std::strerror(error));
   }
+  return fd;
+}
+
+size_t ReadSome(int fd, char* into, size_t count) {
+  for (;;) {
+    const ssize_t n = read(fd, into, count);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
+  }
+}
+
+std::string ReadMagazineFile(const std::filesystem::path& path) {
+  const int fd = OpenMagazineFile(path);
   std::string bytes;
   char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      throw fail(std::strerror(error));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+  try {
+    while (const size_t n = ReadSome(fd, buffer, sizeof buffer)) bytes.append(buffer, n);
+  } catch (...) {
+    close(fd);
+    throw;
   }
   close(fd);
   return bytes;

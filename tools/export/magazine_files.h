@@ -28,6 +28,12 @@ struct MagazineFiles {
 // a FIFO would never end). Throws std::runtime_error with the reason.
 std::string ReadMagazineFile(const std::filesystem::path& path);
 
+// The same file opened for reading piece by piece: a descriptor the caller
+// closes. Throws std::runtime_error with the reason.
+int OpenMagazineFile(const std::filesystem::path& path);
+// Up to count bytes from fd (0 at its end). Throws std::runtime_error.
+size_t ReadSome(int fd, char* into, size_t count);
+
 // What a folder entry is when it is neither a plain file nor a folder ("a
 // symbolic link", "a FIFO", ...); nullptr for files and folders.
 const char* SpecialKind(const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace library {
@@ -14,6 +15,12 @@ class LockedFolder;
 }
 
 namespace tools {
+
+// An output that cannot be written: it stops the whole export, where a
+// damaged input only leaves its item out.
+struct OutputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // The marker file at the top of every exported site.
 inline constexpr const char* kExportMarker = ".torvex-export";

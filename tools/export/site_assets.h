@@ -34,6 +34,10 @@ ol.articles a { display: inline-block; vertical-align: middle; }
 ol.results li { margin: 0.6em 0; }
 ol.results .line { display: block; font-family: "DejaVu Sans Mono", monospace; white-space: pre-wrap; }
 mark { background: #ffff55; color: #000000; }
+.visually-hidden, .skip:not(:focus) { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);
+                                      white-space: nowrap; }
+.skip:focus { position: absolute; z-index: 1; padding: 0.5em 1em; background: #ffff55; color: #000000; }
+.colours { margin: 0.5em 0; font-size: 0.9em; }
 )css";
 
 // Searches the index (loaded on demand from search-index.js) for the words of

@@ -53,9 +53,20 @@ std::string FileLink(const std::string& from, const std::string& target, const s
   return "<a href=\"" + HtmlEscape(RelativeLink(from, target)) + "\">" + HtmlEscape(text) + "</a>";
 }
 
-std::string Image(const std::string& from, const std::string& target, const std::string& alt, const std::string& cls) {
+// An image with its size, so that the page does not move while it loads.
+std::string Image(const std::string& from, const std::string& target, const std::string& alt, const std::string& cls,
+                  int width, int height) {
   if (target.empty()) return "<span class=\"" + cls + " missing\">" + HtmlEscape(alt) + "</span>";
-  return "<img class=\"" + cls + "\" src=\"" + HtmlEscape(RelativeLink(from, target)) + "\" alt=\"" + HtmlEscape(alt) + "\">";
+  const std::string size = width > 0 && height > 0
+                               ? " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\""
+                               : "";
+  return "<img class=\"" + cls + "\" src=\"" + HtmlEscape(RelativeLink(from, target)) + "\"" + size + " alt=\"" +
+         HtmlEscape(alt) + "\">";
+}
+
+// The picture of a text page on the text screen.
+std::string TextScreenImage(const std::string& from, const ExportedPage& page, const std::string& alt) {
+  return Image(from, page.textImage, alt, "page", page.textWidth, page.textHeight);
 }
 
 std::string Join(const std::vector<std::string>& items, const std::string& between) {
@@ -68,18 +79,21 @@ std::string Join(const std::vector<std::string>& items, const std::string& betwe
   return out;
 }
 
-// Every page of the site: the same head, and a bar with the way home and the
-// search box (a plain form: it leads to the search page).
+// Every page of the site: the same head, a link past the bar to the page's
+// own content, and a bar with the way home and the search box (a plain
+// form: it leads to the search page).
 std::string Document(const std::string& path, const std::string& title, const std::string& trail, const std::string& body,
                      const std::string& scripts = "") {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<title>" + HtmlEscape(title) + "</title>\n"
          "<link rel=\"icon\" href=\"data:,\">\n<link rel=\"stylesheet\" href=\"" + HtmlEscape(RelativeLink(path, "site.css")) + "\">\n" + scripts +
-         "</head>\n<body>\n<header class=\"bar\">\n<nav>" + trail + "</nav>\n"
+         "</head>\n<body>\n<a class=\"skip\" href=\"#content\">Skip to the content</a>\n"
+         "<header class=\"bar\">\n<nav aria-label=\"Where you are\">" + trail + "</nav>\n"
          "<form class=\"search\" role=\"search\" action=\"" + HtmlEscape(RelativeLink(path, "search.html")) + "\">"
-         "<input type=\"search\" name=\"q\" placeholder=\"Search every issue\" aria-label=\"Search every issue\">"
-         "<button type=\"submit\">Search</button></form>\n</header>\n<main>\n" +
+         "<label class=\"visually-hidden\" for=\"search-box\">Search every issue</label>"
+         "<input id=\"search-box\" type=\"search\" name=\"q\" placeholder=\"Search every issue\">"
+         "<button type=\"submit\">Search</button></form>\n</header>\n<main id=\"content\">\n" +
          body + "</main>\n</body>\n</html>\n";
 }
 
@@ -92,7 +106,7 @@ std::string HomeLink(const std::string& from, const ExportedMagazine& magazine) 
 
 std::string IssueTitle(const ExportedIssue& issue) { return "Issue " + issue.label; }
 
-std::string ReadingPageHtml(const std::vector<ReadingPage>& pages, size_t i) {
+std::string ReadingPageHtml(const std::vector<ReadingPage>& pages, size_t i, bool exactColours) {
   const ReadingPage& rp = pages[i];
   const ExportedIssue& issue = *rp.issue;
   const ExportedPage& page = *rp.page;
@@ -105,24 +119,32 @@ std::string ReadingPageHtml(const std::vector<ReadingPage>& pages, size_t i) {
                                  " › ");
   std::string body;
   if (rp.article != nullptr && !rp.article->titleImage.empty()) {
-    body += "<h1>" + Image(from, rp.article->titleImage, rp.heading, "headline") + "</h1>\n";
+    body += "<h1>" + Image(from, rp.article->titleImage, rp.heading, "headline", rp.article->titleWidth,
+                           rp.article->titleHeight) + "</h1>\n";
   } else {
     body += "<h1>" + HtmlEscape(rp.heading) + "</h1>\n";
   }
-  const std::string pager =
-      "<nav class=\"pager\">" +
+  const auto pager = [&](const std::string& label) {
+    return "<nav class=\"pager\" aria-label=\"" + label + "\">" +
       Join({i > 0 ? "<a rel=\"prev\" href=\"" + HtmlEscape(RelativeLink(from, pages[i - 1].path)) + "\">← previous</a>" : "",
             FileLink(from, issue.folder + "/index.html", "contents"),
             i + 1 < pages.size() ? "<a rel=\"next\" href=\"" + HtmlEscape(RelativeLink(from, pages[i + 1].path)) + "\">next →</a>"
                                  : ""},
            " · ") +
       "</nav>\n";
-  body += pager;
+  };
+  body += pager("Pages");
   const std::string alt = IssueTitle(issue) + ", " + rp.heading + (position.empty() ? "" : ", " + position);
-  const std::string& image = !page.textImage.empty() ? page.textImage : page.windowImage;
-  body += "<figure class=\"page\">" + Image(from, image, alt, "page") + "</figure>\n";
+  const std::string image = !page.textImage.empty()
+                                ? TextScreenImage(from, page, alt)
+                                : Image(from, page.windowImage, alt, "page", page.windowWidth, page.windowHeight);
+  body += "<figure class=\"page\">" + image + "</figure>\n";
+  if (!exactColours) {
+    body += "<p class=\"colours\"><label><input type=\"checkbox\" id=\"exact-colours\"> The text in the exact "
+            "colours (the text is shown brighter, to be read easily)</label></p>\n";
+  }
   body += "<pre class=\"text f7 b0\">" + ColouredPageHtml(page.cells) + "</pre>\n";
-  body += pager;
+  body += pager("Pages, below the text");
   const std::string files = Join({FileLink(from, page.textImage, "text-mode image (PNG)"),
                                   FileLink(from, page.windowImage, "article-window image (PNG)"),
                                   FileLink(from, page.text, "text (UTF-8)"), FileLink(from, page.ansi, "ANSI"),
@@ -136,7 +158,7 @@ std::string IssuePageHtml(const ExportedMagazine& magazine, const ExportedIssue&
   const std::string from = issue.folder + "/index.html";
   std::string body = "<h1>" + HtmlEscape(IssueTitle(issue)) + "</h1>\n";
   body += "<a class=\"title-page\" href=\"" + HtmlEscape(RelativeLink(from, pages.front().path)) + "\">" +
-          Image(from, issue.titlePage.textImage, "Title page of " + IssueTitle(issue), "page") + "</a>\n";
+          TextScreenImage(from, issue.titlePage, "Title page of " + IssueTitle(issue)) + "</a>\n";
   if (!issue.music.empty()) {
     body += "<section class=\"music\"><h2>Music" + (issue.musicTitle.empty() ? "" : ": " + HtmlEscape(issue.musicTitle)) +
             "</h2>\n<audio controls preload=\"none\"><source src=\"" + HtmlEscape(RelativeLink(from, issue.music)) +
@@ -147,7 +169,10 @@ std::string IssuePageHtml(const ExportedMagazine& magazine, const ExportedIssue&
   for (const ExportedArticle& article : issue.articles) {
     const std::string title = article.title.empty() ? "Article " + std::to_string(article.number) : article.title;
     const std::string target = article.pages.empty() ? "" : ArticlePagePath(issue, article, article.pages.front().number);
-    const std::string headline = article.titleImage.empty() ? HtmlEscape(title) : Image(from, article.titleImage, title, "headline");
+    const std::string headline = article.titleImage.empty()
+                                     ? HtmlEscape(title)
+                                     : Image(from, article.titleImage, title, "headline", article.titleWidth,
+                                             article.titleHeight);
     body += "<li>" + (target.empty() ? headline : "<a href=\"" + HtmlEscape(RelativeLink(from, target)) + "\">" + headline + "</a>") +
             " <span class=\"count\">" + std::to_string(article.pages.size()) +
             (article.pages.size() == 1 ? " page" : " pages") + "</span></li>\n";
@@ -187,7 +212,7 @@ std::string IndexHtml(const ExportedMagazine& magazine) {
       const std::string alt = "Title page of " + IssueTitle(*issue);
       const std::string picture =
           issue->thumbnail.empty()
-              ? Image(from, issue->titlePage.textImage, alt, "page")
+              ? TextScreenImage(from, issue->titlePage, alt)
               : "<img class=\"thumbnail\" src=\"" + HtmlEscape(RelativeLink(from, issue->thumbnail)) + "\" srcset=\"" +
                     HtmlEscape(RelativeLink(from, issue->thumbnail)) + " 1x, " +
                     HtmlEscape(RelativeLink(from, issue->thumbnail2x)) + " 2x\" width=\"" +
@@ -215,7 +240,7 @@ std::string CollectionHtml(const std::vector<ExportedMagazine>& magazines, const
   for (const ExportedMagazine& magazine : magazines) {
     const size_t count = magazine.issues.size();
     body += "<li><a href=\"" + HtmlEscape(RelativeLink(from, magazine.folder + "/index.html")) + "\">" +
-            Image(from, magazine.issues.front().titlePage.textImage, "Title page of " + magazine.title, "page") +
+            TextScreenImage(from, magazine.issues.front().titlePage, "Title page of " + magazine.title) +
             "<span class=\"label\">" + HtmlEscape(magazine.title) + " (" + std::to_string(count) +
             (count == 1 ? " issue" : " issues") + ")</span></a></li>\n";
   }
@@ -229,7 +254,7 @@ std::string SearchHtml(const std::string& title) {
       "<h1>Search</h1>\n"
       "<noscript><p>Searching needs JavaScript. Every page of the site can be read without it, and each "
       "page's text is also there as a plain text file.</p></noscript>\n"
-      "<p id=\"summary\" role=\"status\"></p>\n<ol id=\"results\" class=\"results\"></ol>\n";
+      "<p id=\"summary\" role=\"status\"></p>\n<ol id=\"results\" class=\"results\" aria-label=\"Results\"></ol>\n";
   return Document(from, "Search · " + title, Join({FileLink(from, "index.html", title), "Search"}, " › "), body,
                   "<script src=\"search.js\" defer></script>\n");
 }
@@ -266,11 +291,11 @@ std::string SearchIndex(const std::vector<ExportedMagazine>& magazines) {
 }  // namespace
 
 void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string& title,
-               const std::filesystem::path& outdir) {
+               const std::filesystem::path& outdir, bool exactColours) {
   const bool collection = !magazines.empty() && !magazines.front().folder.empty();
   WriteStagedFile(outdir / "index.html", collection ? CollectionHtml(magazines, title) : IndexHtml(magazines.front()));
   WriteStagedFile(outdir / "search.html", SearchHtml(title));
-  WriteStagedFile(outdir / "site.css", std::string(kSiteCss) + PaletteCss());
+  WriteStagedFile(outdir / "site.css", std::string(kSiteCss) + PaletteCss(exactColours));
   WriteStagedFile(outdir / "search.js", kSearchScript);
   WriteStagedFile(outdir / "search-index.js", SearchIndex(magazines));
   for (const ExportedMagazine& magazine : magazines) {
@@ -282,7 +307,7 @@ void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string
       std::filesystem::create_directories(outdir / issue.folder);
       const std::vector<ReadingPage> pages = ReadingPages(magazine, issue);
       WriteStagedFile(outdir / issue.folder / "index.html", IssuePageHtml(magazine, issue, pages));
-      for (size_t i = 0; i < pages.size(); ++i) WriteStagedFile(outdir / pages[i].path, ReadingPageHtml(pages, i));
+      for (size_t i = 0; i < pages.size(); ++i) WriteStagedFile(outdir / pages[i].path, ReadingPageHtml(pages, i, exactColours));
     }
   }
 }

@@ -18,8 +18,9 @@ namespace tools {
 // Throws std::runtime_error when a file cannot be written.
 // A site of one magazine (its folder empty) starts with its issues; a
 // collection's starts with its magazines, each in its folder; one search
-// covers them all. title names the site.
+// covers them all. title names the site. The text of the pages is in
+// colours made readable on their backgrounds unless exactColours.
 void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string& title,
-               const std::filesystem::path& outdir);
+               const std::filesystem::path& outdir, bool exactColours = false);
 
 }  // namespace tools

@@ -72,7 +72,7 @@ std::string PageText(const content::TextPage& page) {
   return out;
 }
 
-std::string PageAnsi(const content::TextPage& page, std::string_view title, std::string_view date) {
+std::string PageAnsi(const content::TextPage& page, const SauceRecord& about) {
   std::string out;
   for (int row = 0; row < kRows; ++row) {
     int end = kColumns;
@@ -86,9 +86,7 @@ std::string PageAnsi(const content::TextPage& page, std::string_view title, std:
     if (end < kColumns || row == kRows - 1) out += "\x1b[0m";
     if (end < kColumns && row < kRows - 1) out += "\r\n";
   }
-  SauceRecord sauce;
-  sauce.title = std::string(title);
-  sauce.date = std::string(date);
+  SauceRecord sauce = about;
   sauce.fileSize = static_cast<uint32_t>(out.size());
   sauce.dataType = kSauceCharacter;
   sauce.fileType = kSauceAnsi;
@@ -101,11 +99,9 @@ std::string PageAnsi(const content::TextPage& page, std::string_view title, std:
   return out;
 }
 
-std::string PageBin(const content::TextPage& page, std::string_view title, std::string_view date) {
+std::string PageBin(const content::TextPage& page, const SauceRecord& about) {
   std::string out(page.begin(), page.end());
-  SauceRecord sauce;
-  sauce.title = std::string(title);
-  sauce.date = std::string(date);
+  SauceRecord sauce = about;
   sauce.fileSize = content::kTextPageBytes;
   sauce.dataType = kSauceBinaryText;
   sauce.fileType = kColumns / 2;
@@ -117,10 +113,16 @@ std::string PageBin(const content::TextPage& page, std::string_view title, std::
 }
 
 std::string EncodeSauce(const SauceRecord& record) {
-  std::string out = "SAUCE00";
-  PutField(out, record.title, 35, ' ');
-  PutField(out, "", 20, ' ');  // author
-  PutField(out, "", 20, ' ');  // group
+  const size_t comments = std::min(record.comments.size(), kSauceMaxComments);
+  std::string out;
+  if (comments > 0) {
+    out += "COMNT";
+    for (size_t i = 0; i < comments; ++i) PutField(out, record.comments[i], kSauceCommentWidth, ' ');
+  }
+  out += "SAUCE00";
+  PutField(out, record.title, kSauceTitleWidth, ' ');
+  PutField(out, record.author, kSauceAuthorWidth, ' ');
+  PutField(out, record.group, kSauceGroupWidth, ' ');
   PutField(out, record.date, 8, ' ');
   PutWord(out, record.fileSize, 4);
   out += static_cast<char>(record.dataType);
@@ -129,7 +131,7 @@ std::string EncodeSauce(const SauceRecord& record) {
   PutWord(out, record.tinfo2, 2);
   PutWord(out, 0, 2);  // tinfo3
   PutWord(out, 0, 2);  // tinfo4
-  out += '\0';         // no comment lines
+  out += static_cast<char>(comments);
   out += static_cast<char>(record.flags);
   PutField(out, record.font, 22, '\0');
   return out;
@@ -140,7 +142,9 @@ std::optional<SauceRecord> ReadSauce(std::string_view file) {
   const std::string_view s = file.substr(file.size() - kSauceBytes);
   if (s.substr(0, 7) != "SAUCE00") return std::nullopt;
   SauceRecord record;
-  record.title = Trimmed(s.substr(7, 35), ' ');
+  record.title = Trimmed(s.substr(7, kSauceTitleWidth), ' ');
+  record.author = Trimmed(s.substr(42, kSauceAuthorWidth), ' ');
+  record.group = Trimmed(s.substr(62, kSauceGroupWidth), ' ');
   record.date = std::string(s.substr(82, 8));
   record.fileSize = GetWord(s, 90, 4);
   record.dataType = static_cast<uint8_t>(s[94]);
@@ -149,6 +153,14 @@ std::optional<SauceRecord> ReadSauce(std::string_view file) {
   record.tinfo2 = static_cast<uint16_t>(GetWord(s, 98, 2));
   record.flags = static_cast<uint8_t>(s[105]);
   record.font = Trimmed(s.substr(106, 22), '\0');
+  // The comment block, when the record counts one and it is there.
+  const size_t lines = static_cast<uint8_t>(s[104]);
+  const size_t block = 5 + lines * kSauceCommentWidth;
+  if (lines > 0 && file.size() >= kSauceBytes + block &&
+      file.substr(file.size() - kSauceBytes - block, 5) == "COMNT") {
+    const std::string_view text = file.substr(file.size() - kSauceBytes - block + 5, lines * kSauceCommentWidth);
+    for (size_t i = 0; i < lines; ++i) record.comments.push_back(Trimmed(text.substr(i * kSauceCommentWidth, kSauceCommentWidth), ' '));
+  }
   return record;
 }
 
