@@ -48,10 +48,10 @@ PY
 
 measure export "$dir/torvex-tool" export -q "$magazine" "$work/site"
 pages=$(find "$work/site" -name '*.txt' | wc -l)
-echo "site: $pages pages, search index $(du -sh "$work/site/search" | cut -f1) in $(find "$work/site/search" -type f | wc -l) files"
+echo "site: $pages pages, search index $(du -sh --apparent-size "$work/site/search" | cut -f1) in $(find "$work/site/search" -type f | wc -l) files"
 measure "index (torvex)" env TORVEX_SITE="$work/site" "$dir/bench_search_index"
 measure "index (pagefind)" bench/search/node_modules/.bin/pagefind --site "$work/site"
-echo "pagefind index: $(du -sh "$work/site/pagefind" | cut -f1) in $(find "$work/site/pagefind" -type f | wc -l) files"
+echo "pagefind index: $(du -sh --apparent-size "$work/site/pagefind" | cut -f1) in $(find "$work/site/pagefind" -type f | wc -l) files"
 read -r ours_s ours_kb <"$work/index (torvex).time.sum"
 read -r theirs_s theirs_kb <"$work/index (pagefind).time.sum"
 python3 -c "import sys; o, t, om, tm = map(float, sys.argv[1:]); print(f'index build ratio     : time {o / t:.3f}, peak memory {om / tm:.3f}  (torvex / pagefind; target: below 1.0)')" \
