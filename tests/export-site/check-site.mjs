@@ -13,7 +13,7 @@
 // Chromium is driven through the DevTools protocol over its debugging pipe
 // (file descriptors 3 and 4), so no package beyond Node itself is needed.
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, readFileSync, writeFileSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, rmSync, readFileSync, writeFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, resolve, sep } from "node:path";
@@ -126,7 +126,11 @@ try {
     if (m.method === "Log.entryAdded" && m.params.entry.level === "error")
       fail(`${current}: ${m.params.entry.text} ${m.params.entry.url || ""}`);
   });
-  for (const domain of ["Page", "Runtime", "Log"]) await page(`${domain}.enable`);
+  const requested = [];
+  listeners.push((m) => {
+    if (m.sessionId === sessionId && m.method === "Network.requestWillBeSent") requested.push(m.params.request.url);
+  });
+  for (const domain of ["Page", "Runtime", "Log", "Network"]) await page(`${domain}.enable`);
   if (axeSource) await page("Page.addScriptToEvaluateOnNewDocument", { source: axeSource });
   await page("Emulation.setDeviceMetricsOverride", { width: 900, height: 1000, deviceScaleFactor: 1, mobile: false });
 
@@ -221,7 +225,7 @@ try {
     await loaded;
     current = base + "search.html";
     if (await waitUntil(`document.querySelectorAll("#results li").length > 0`, `no results for "${query}"`)) {
-      const hits = await evaluate(`Array.from(document.querySelectorAll("#results li a")).map((a) => a.getAttribute("href"))`);
+      const hits = await evaluate(`Array.from(document.querySelectorAll("#results a[href*='#line-']")).map((a) => a.getAttribute("href"))`);
       const hit = hits.find((href) => href.split("#")[0] === expectedUrl);
       if (base === httpBase) await checkAccessibility();
       if (!hit) fail(`${current}: "${query}" did not find ${expectedUrl}; found ${hits.join(", ")}`);
@@ -232,6 +236,43 @@ try {
         else console.log(`search (${base.split(":")[0]}): "${query}" -> ${hit}: ${line.trim()}`);
       }
     }
+  }
+
+  // From disk, straight to the search page: the beginning of a word finds
+  // the line too, each result is a page with its lines (the most lines
+  // first), and only the shards of the query's words are loaded.
+  const diskBase = pathToFileURL(site + sep).href;
+  const shardFiles = readdirSync(join(site, "search", "s")).length;
+  const prefix = query.split(/\s+/)[0].slice(0, -2).toLowerCase();
+  for (const [q, found] of [[prefix, true], ["zzqxv", false]]) {
+    requested.length = 0;
+    await open(diskBase + "search.html?q=" + encodeURIComponent(q));
+    if (!await waitUntil(`document.querySelector("#results > li") ||
+                          document.getElementById("summary").textContent.startsWith("Nothing")`, `no answer for "${q}"`))
+      continue;
+    const answer = await evaluate(`({
+      summary: document.getElementById("summary").textContent,
+      pages: Array.from(document.querySelectorAll("#results > li")).map((li) => ({
+        url: li.querySelector("a.page").getAttribute("href"),
+        lines: Array.from(li.querySelectorAll("a[href*='#line-']")).map((a) => a.getAttribute("href")),
+        marks: Array.from(li.querySelectorAll("mark")).map((m) => m.textContent),
+      })),
+    })`);
+    answer.shards = requested.filter((url) => url.includes("/search/s/")).length;
+    if (!found) {
+      if (answer.pages.length > 0) fail(`${current}: "${q}" found ${answer.pages.map((p) => p.url).join(", ")}`);
+      continue;
+    }
+    if (!answer.pages.some((p) => p.url === expectedUrl)) fail(`${current}: "${q}" did not find ${expectedUrl}: ${answer.summary}`);
+    for (const p of answer.pages) {
+      if (p.lines.length === 0 || p.lines.some((l) => !l.startsWith(p.url + "#line-"))) fail(`${current}: ${p.url} lists ${p.lines}`);
+      if (p.marks.some((m) => m.toLowerCase() !== q)) fail(`${current}: ${p.url} marks ${p.marks}`);
+    }
+    const counts = answer.pages.map((p) => p.lines.length);
+    if (counts.some((n, i) => i > 0 && n > counts[i - 1])) fail(`${current}: pages not ranked by their lines: ${counts}`);
+    if (answer.shards === 0 || (shardFiles > 1 && answer.shards >= shardFiles))
+      fail(`${current}: ${answer.shards} of ${shardFiles} shards loaded for one word`);
+    console.log(`search (file): "${q}" -> ${answer.pages.length} pages, ${answer.shards} of ${shardFiles} shards: ${answer.summary}`);
   }
 
   if (screenshot) {

@@ -55,6 +55,14 @@ content::TextPage PatternPage(const std::string& text, bool blinking) {
   return page;
 }
 
+// Every file of the site's search index, one after another.
+std::string SearchFiles(const fs::path& site) {
+  std::string all;
+  for (const auto& entry : fs::recursive_directory_iterator(site / "search"))
+    if (entry.is_regular_file()) all += ReadFileBytes(entry.path());
+  return all;
+}
+
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -225,7 +233,7 @@ TEST_F(ExportTest, NamesThatAreNotUtf8AreReadAsCodePage437) {
   const auto run = Export(magazine_.path(), out);
   ASSERT_EQ(0, run.exitCode) << run.err;
   const std::string json = ReadFileBytes(out / "\xC3\xBCX0195" / "issue.json");
-  const std::string search = ReadFileBytes(out / "search-index.js");
+  const std::string search = SearchFiles(out);
   std::u32string decoded;
   EXPECT_TRUE(tools::FromUtf8(json, decoded));
   EXPECT_TRUE(tools::FromUtf8(search, decoded));
@@ -524,7 +532,7 @@ TEST(CollectionTest, AFolderOfMagazinesIsOneSiteWithOneSearch) {
   EXPECT_NE(std::string::npos, ReadFileBytes(out / "beta-mag.zip" / "index.html").find("<h1>beta mag.zip</h1>"));
   EXPECT_TRUE(fs::exists(out / "Alpha" / "QX0126" / "title.html"));
   EXPECT_TRUE(fs::exists(out / "beta-mag.zip" / "picture.png"));
-  const std::string search = ReadFileBytes(out / "search-index.js");
+  const std::string search = SearchFiles(out);
   EXPECT_NE(std::string::npos, search.find("\"issue\":\"Alpha  QX0126\"")) << search.substr(0, 300);
   EXPECT_NE(std::string::npos, search.find("\"url\":\"beta-mag.zip/QX0226/title.html\"")) << search;
   EXPECT_FALSE(fs::exists(out / "Alpha" / "search.html"));

@@ -188,13 +188,13 @@ TEST(SiteWriterTest, EscapesTheMagazinesTextOnEveryPage) {
     EXPECT_EQ(std::string::npos, html.find("<nav>")) << entry.path();
   }
 
-  // The search index holds each page's lines as JSON strings.
-  const std::string index = ReadFileBytes(dir.path() / "search-index.js");
-  EXPECT_EQ(0u, index.find("torvexSearchIndex({"));
-  EXPECT_NE(std::string::npos,
-            index.find("{\"issue\":\"QX0126\",\"label\":\"01/26\",\"item\":\"article 1 \\\"<i>\\\"Quotes\\\" & 'ticks'</i>\\\"\","
-                       "\"page\":1,\"url\":\"QX0126/a01-p01.html\",\"lines\":[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
-                       "\"    if a < b && c > d then \\\"yes\\\"\"]}"));
+  // The search shows each page by its name, link and lines, read from a
+  // script of its own: the title page is page 0, the article's page 1.
+  const std::string text = ReadFileBytes(dir.path() / "search/p/0/1.js");
+  EXPECT_EQ("torvexSearch.page(1,{\"issue\":\"QX0126\",\"label\":\"01/26\",\"item\":\"article 1 \\\"<i>\\\"Quotes\\\" & "
+            "'ticks'</i>\\\"\",\"page\":1,\"url\":\"QX0126/a01-p01.html\",\"lines\":[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+            "\"    if a < b && c > d then \\\"yes\\\"\"]});\n",
+            text);
 }
 
 }  // namespace

@@ -13,10 +13,6 @@
 
 namespace tools {
 
-namespace {
-
-constexpr uint32_t kRowCells = content::kTextRowBytes / 2;
-
 // Case folding beyond ASCII needs a Unicode locale; C.UTF-8 is built into the
 // C library, so the user's own locale settings do not change what matches.
 const std::locale& FoldingLocale() {
@@ -29,6 +25,10 @@ const std::locale& FoldingLocale() {
   }();
   return locale;
 }
+
+namespace {
+
+constexpr uint32_t kRowCells = content::kTextRowBytes / 2;
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {

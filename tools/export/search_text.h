@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <locale>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ struct PageCharacters {
   std::string_view Row(int row) const { return {cells.data() + row * kPageColumns, lengths[row]}; }
   std::string_view All() const { return {cells.data(), cells.size()}; }
 };
+
+// The locale whose case folding the searches use, whatever the user's own.
+const std::locale& FoldingLocale();
 
 std::string ToUtf8(std::u32string_view text);
 // False when text is not well-formed UTF-8.

@@ -5,6 +5,7 @@
 
 #include "common/output_file.h"
 #include "export/issue_json.h"
+#include "export/search_index.h"
 #include "export/search_text.h"
 #include "export/site_assets.h"
 #include "export/site_markup.h"
@@ -259,33 +260,14 @@ std::string SearchHtml(const std::string& title) {
                   "<script src=\"search.js\" defer></script>\n");
 }
 
-// The index the search page loads: a JSON document, handed to the search
-// script by a one-line script wrapper so that it loads from a folder on
-// disk too (where browsers refuse to fetch files).
-std::string SearchIndex(const std::vector<ExportedMagazine>& magazines) {
-  std::string json = "{\"pages\":[\n";
-  bool first = true;
-  for (const ExportedMagazine& magazine : magazines) {
-  // In a collection an issue is named by its magazine and its file.
+// A reading page as the search's results show it. In a collection an issue
+// is named by its magazine and its file.
+SearchPage SearchEntry(const ReadingPage& rp) {
+  const ExportedMagazine& magazine = *rp.magazine;
   const size_t prefix = magazine.folder.empty() ? 0 : magazine.folder.size() + 1;
   const std::string named = magazine.folder.empty() ? "" : magazine.title + "  ";
-  for (const ExportedIssue& issue : magazine.issues) {
-    for (const ReadingPage& rp : ReadingPages(magazine, issue)) {
-      const auto lines = PageLines(rp.page->cells);
-      size_t count = lines.size();
-      while (count > 0 && lines[count - 1].empty()) --count;
-      json += first ? "" : ",\n";
-      first = false;
-      json += "{\"issue\":" + JsonString(named + issue.folder.substr(prefix)) + ",\"label\":" + JsonString(issue.label) +
-              ",\"item\":" + JsonString(rp.item) + ",\"page\":" + std::to_string(rp.page->number) +
-              ",\"url\":" + JsonString(RelativeLink("search.html", rp.path)) + ",\"lines\":[";
-      for (size_t l = 0; l < count; ++l) json += (l > 0 ? "," : "") + JsonString(ToUtf8(lines[l]));
-      json += "]}";
-    }
-  }
-  }
-  json += "\n]}";
-  return "torvexSearchIndex(" + json + ");\n";
+  return {named + rp.issue->folder.substr(prefix), rp.issue->label, rp.item, rp.page->number,
+          RelativeLink("search.html", rp.path), PageLines(rp.page->cells)};
 }
 
 }  // namespace
@@ -297,7 +279,7 @@ void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string
   WriteStagedFile(outdir / "search.html", SearchHtml(title));
   WriteStagedFile(outdir / "site.css", std::string(kSiteCss) + PaletteCss(exactColours));
   WriteStagedFile(outdir / "search.js", kSearchScript);
-  WriteStagedFile(outdir / "search-index.js", SearchIndex(magazines));
+  SearchIndexWriter search(outdir);
   for (const ExportedMagazine& magazine : magazines) {
     if (collection) {
       std::filesystem::create_directories(outdir / magazine.folder);
@@ -307,9 +289,13 @@ void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string
       std::filesystem::create_directories(outdir / issue.folder);
       const std::vector<ReadingPage> pages = ReadingPages(magazine, issue);
       WriteStagedFile(outdir / issue.folder / "index.html", IssuePageHtml(magazine, issue, pages));
-      for (size_t i = 0; i < pages.size(); ++i) WriteStagedFile(outdir / pages[i].path, ReadingPageHtml(pages, i, exactColours));
+      for (size_t i = 0; i < pages.size(); ++i) {
+        WriteStagedFile(outdir / pages[i].path, ReadingPageHtml(pages, i, exactColours));
+        search.Add(SearchEntry(pages[i]));
+      }
     }
   }
+  search.Finish();
 }
 
 }  // namespace tools

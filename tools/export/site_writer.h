@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The HTML site of an exported magazine: index.html with the issues' title
 // pages, a page per issue with its article list, a page per article page
-// with the image and its text, and the search script with its index.
+// with the image and its text, and the search script with its index
+// (search_index.h).
 #pragma once
 
 #include <filesystem>
