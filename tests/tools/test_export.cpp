@@ -533,7 +533,7 @@ TEST(CollectionTest, AFolderOfMagazinesIsOneSiteWithOneSearch) {
   EXPECT_TRUE(fs::exists(out / "Alpha" / "QX0126" / "title.html"));
   EXPECT_TRUE(fs::exists(out / "beta-mag.zip" / "picture.png"));
   const std::string search = SearchFiles(out);
-  EXPECT_NE(std::string::npos, search.find("\"issue\":\"Alpha  QX0126\"")) << search.substr(0, 300);
+  EXPECT_NE(std::string::npos, search.find("\"issue\":\"Alpha  Issue 01/26\"")) << search.substr(0, 300);
   EXPECT_NE(std::string::npos, search.find("\"url\":\"beta-mag.zip/QX0226/title.html\"")) << search;
   EXPECT_FALSE(fs::exists(out / "Alpha" / "search.html"));
 

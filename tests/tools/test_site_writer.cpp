@@ -189,9 +189,10 @@ TEST(SiteWriterTest, EscapesTheMagazinesTextOnEveryPage) {
   }
 
   // The search shows each page by its name, link and lines, read from a
-  // script of its own: the title page is page 0, the article's page 1.
+  // script of its own: the title page is page 0, the article's page 1. The
+  // issue is named by its label, as readers know it.
   const std::string text = ReadFileBytes(dir.path() / "search/p/0/1.js");
-  EXPECT_EQ("torvexSearch.page(1,{\"issue\":\"QX0126\",\"label\":\"01/26\",\"item\":\"article 1 \\\"<i>\\\"Quotes\\\" & "
+  EXPECT_EQ("torvexSearch.page(1,{\"issue\":\"Issue 01/26\",\"label\":\"01/26\",\"item\":\"article 1 \\\"<i>\\\"Quotes\\\" & "
             "'ticks'</i>\\\"\",\"page\":1,\"url\":\"QX0126/a01-p01.html\",\"lines\":[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
             "\"    if a < b && c > d then \\\"yes\\\"\"]});\n",
             text);

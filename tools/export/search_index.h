@@ -24,7 +24,7 @@ namespace tools {
 
 // A page as the search shows it in its results.
 struct SearchPage {
-  std::string issue;  // the issue's name (in a collection with its magazine's)
+  std::string issue;  // how results name the issue: "Issue 01/26" (in a collection after its magazine's name)
   std::string label;  // e.g. "01/26"
   std::string item;   // e.g. `article 1 "Title"`, `title page`
   int page = 0;       // the page's number in its article

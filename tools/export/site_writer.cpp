@@ -261,12 +261,11 @@ std::string SearchHtml(const std::string& title) {
 }
 
 // A reading page as the search's results show it. In a collection an issue
-// is named by its magazine and its file.
+// is named by its magazine and its label.
 SearchPage SearchEntry(const ReadingPage& rp) {
   const ExportedMagazine& magazine = *rp.magazine;
-  const size_t prefix = magazine.folder.empty() ? 0 : magazine.folder.size() + 1;
   const std::string named = magazine.folder.empty() ? "" : magazine.title + "  ";
-  return {named + rp.issue->folder.substr(prefix), rp.issue->label, rp.item, rp.page->number,
+  return {named + "Issue " + rp.issue->label, rp.issue->label, rp.item, rp.page->number,
           RelativeLink("search.html", rp.path), PageLines(rp.page->cells)};
 }
 
