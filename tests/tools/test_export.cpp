@@ -240,7 +240,7 @@ TEST_F(ExportTest, NamesThatAreNotUtf8AreReadAsCodePage437) {
   EXPECT_NE(std::string::npos, json.find("\"name\": \"\xC3\xBCX0195.003\"")) << json.substr(0, 200);
   EXPECT_NE(std::string::npos, json.find("\"name\": \"\xC3\xBCX0195.002\"")) << json;
   EXPECT_TRUE(fs::exists(out / "\xC3\xBCX0195" / "\xC3\xBCX0195.002"));
-  EXPECT_NE(std::string::npos, search.find("\"issue\":\"\xC3\xBCX0195\"")) << search.substr(0, 200);
+  EXPECT_NE(std::string::npos, search.find("\"url\":\"%C3%BCX0195/title.html\"")) << search.substr(0, 200);
   const auto found = Tool({"find", "TITLE PAGE 1", magazine_.path().string()});
   EXPECT_EQ(0u, found.out.find("\xC3\xBCX0195  title page")) << found.out;
 }

@@ -104,6 +104,40 @@ RgbImage Thumbnail(const IndexedImage& image, int width) {
   return out;
 }
 
+namespace {
+
+// A PNG of the given filtered rows: IHDR (8 bits a channel for RGB, 4 for a
+// palette), the standard palette for palette pictures, the rows deflated.
+std::string AssemblePng(int width, int height, bool palette, const std::vector<uint8_t>& raw, int level) {
+  libdeflate_compressor* compressor = Compressor(level);
+  std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor, raw.size()));
+  packed.resize(libdeflate_zlib_compress(compressor, raw.data(), raw.size(), packed.data(), packed.size()));
+  if (packed.empty()) throw std::runtime_error("cannot encode PNG");
+  uint8_t header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (24 - 8 * i));
+    header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (24 - 8 * i));
+  }
+  header[8] = palette ? 4 : 8;  // bits a sample
+  header[9] = palette ? 3 : 2;  // palette or RGB colour
+  std::string out("\x89PNG\r\n\x1A\n", 8);
+  AppendChunk(out, "IHDR", header, sizeof header);
+  if (palette) {
+    uint8_t colours[16 * 3];
+    for (int i = 0; i < 16; ++i) {
+      colours[3 * i] = machine::kPalette[i].r;
+      colours[3 * i + 1] = machine::kPalette[i].g;
+      colours[3 * i + 2] = machine::kPalette[i].b;
+    }
+    AppendChunk(out, "PLTE", colours, sizeof colours);
+  }
+  AppendChunk(out, "IDAT", packed.data(), packed.size());
+  AppendChunk(out, "IEND", nullptr, 0);
+  return out;
+}
+
+}  // namespace
+
 std::string EncodeIndexedPng(const IndexedImage& image, PngCompression compression) {
   // Four bits a pixel, each row after its filter byte: no filter, the best
   // choice for palette pictures of flat colour.
@@ -118,30 +152,21 @@ std::string EncodeIndexedPng(const IndexedImage& image, PngCompression compressi
   // libdeflate's level 6 makes a text screen no larger than other ANSI art
   // converters' pictures of it, at a fraction of zlib's time; level 1 is
   // quick for the larger pictures of flat colour.
-  libdeflate_compressor* compressor = Compressor(compression == PngCompression::Small ? 6 : 1);
-  std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor, raw.size()));
-  packed.resize(libdeflate_zlib_compress(compressor, raw.data(), raw.size(), packed.data(), packed.size()));
-  if (packed.empty()) throw std::runtime_error("cannot encode PNG");
+  return AssemblePng(image.width, image.height, true, raw, compression == PngCompression::Small ? 6 : 1);
+}
 
-  uint8_t header[13] = {};
-  for (int i = 0; i < 4; ++i) {
-    header[i] = static_cast<uint8_t>(static_cast<uint32_t>(image.width) >> (24 - 8 * i));
-    header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(image.height) >> (24 - 8 * i));
+std::string EncodeThumbnailPng(const RgbImage& image) {
+  // Each row as its difference from the row above ("up"): an averaged
+  // picture's rows change slowly, and the filter costs next to nothing.
+  const size_t rowBytes = 1 + static_cast<size_t>(image.width) * 3;
+  std::vector<uint8_t> raw(rowBytes * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    const uint8_t* row = &image.rgb[static_cast<size_t>(y) * image.width * 3];
+    uint8_t* to = &raw[y * rowBytes];
+    to[0] = y == 0 ? 0 : 2;
+    for (size_t i = 0; i + 1 < rowBytes; ++i) to[1 + i] = static_cast<uint8_t>(row[i] - (y == 0 ? 0 : row[i - image.width * 3]));
   }
-  header[8] = 4;  // bits a pixel
-  header[9] = 3;  // palette colour
-  uint8_t palette[16 * 3];
-  for (int i = 0; i < 16; ++i) {
-    palette[3 * i] = machine::kPalette[i].r;
-    palette[3 * i + 1] = machine::kPalette[i].g;
-    palette[3 * i + 2] = machine::kPalette[i].b;
-  }
-  std::string out("\x89PNG\r\n\x1A\n", 8);
-  AppendChunk(out, "IHDR", header, sizeof header);
-  AppendChunk(out, "PLTE", palette, sizeof palette);
-  AppendChunk(out, "IDAT", packed.data(), packed.size());
-  AppendChunk(out, "IEND", nullptr, 0);
-  return out;
+  return AssemblePng(image.width, image.height, false, raw, 6);
 }
 
 }  // namespace tools

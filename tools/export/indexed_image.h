@@ -38,5 +38,7 @@ enum class PngCompression { Fast, Small };
 // A 4-bit palette PNG in the standard palette. Rows are not filtered: a
 // filter's differences of colour indices only hide the repeats.
 std::string EncodeIndexedPng(const IndexedImage& image, PngCompression compression = PngCompression::Fast);
+// An RGB PNG of a thumbnail.
+std::string EncodeThumbnailPng(const RgbImage& image);
 
 }  // namespace tools

@@ -441,8 +441,8 @@ void MagazineExport::AddIssue(const IssueFiles& files) {
                    [this, &issue] {
                      const IndexedImage page = Shaped(TextModeImage(issue.titlePage.cells), kTextStretch[0], kTextStretch[1]);
                      const RgbImage small = Thumbnail(page, kThumbnailWidth);
-                     WriteOutput(temp_ / issue.thumbnail, EncodePng(small));
-                     WriteOutput(temp_ / issue.thumbnail2x, EncodePng(Thumbnail(page, 2 * kThumbnailWidth)));
+                     WriteOutput(temp_ / issue.thumbnail, EncodeThumbnailPng(small));
+                     WriteOutput(temp_ / issue.thumbnail2x, EncodeThumbnailPng(Thumbnail(page, 2 * kThumbnailWidth)));
                      issue.thumbnailWidth = small.width;
                      issue.thumbnailHeight = small.height;
                    },
