@@ -75,14 +75,35 @@ Screens& ThreadScreens() {
   return *screens;
 }
 
+// Eight pixels' bits of one plane byte spread over eight bytes, the leftmost
+// pixel (the byte's top bit) first in memory.
+constexpr std::array<uint64_t, 256> kSpreadBits = [] {
+  std::array<uint64_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    for (int i = 0; i < 8; ++i) table[b] |= static_cast<uint64_t>(b >> (7 - i) & 1) << (8 * i);
+  }
+  return table;
+}();
+
 // The colour index of each pixel of a region: its bits in the four planes,
 // which the graphics screen shows in the standard palette. Read from the
-// planes, not from a rendering in RGB, so that only the region costs time.
+// planes, not from a rendering in RGB, so that only the region costs time;
+// regions on byte boundaries are read eight pixels at a time.
 IndexedImage PlaneIndices(const machine::VideoMemory& video, int x0, int y0, int width, int height) {
   IndexedImage out{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+  const bool aligned = x0 % 8 == 0 && width % 8 == 0;
   for (int y = 0; y < height; ++y) {
     const uint32_t row = static_cast<uint32_t>(y0 + y) * machine::kRowBytes;
     uint8_t* to = &out.pixels[static_cast<size_t>(y) * width];
+    if (aligned) {
+      for (int x = 0; x < width; x += 8) {
+        const uint32_t offset = row + static_cast<uint32_t>((x0 + x) / 8);
+        const uint64_t eight = kSpreadBits[video.plane[0][offset]] | kSpreadBits[video.plane[1][offset]] << 1 |
+                               kSpreadBits[video.plane[2][offset]] << 2 | kSpreadBits[video.plane[3][offset]] << 3;
+        for (int i = 0; i < 8; ++i) to[x + i] = static_cast<uint8_t>(eight >> (8 * i));
+      }
+      continue;
+    }
     for (int x = 0; x < width; ++x) {
       const uint32_t offset = row + static_cast<uint32_t>((x0 + x) / 8);
       const int bit = 7 - (x0 + x) % 8;
