@@ -73,8 +73,8 @@ constexpr Command kCommands[] = {
      "      The program's icon, a PNG of the given size (16 to 1024, default 256)\n"
      "      or the scalable SVG.\n"},
     {"export", ExportCommand,
-     "  export [-q] [--force] [--title NAME] [--scale N] [--aspect] [--music-format flac|ogg]\n"
-     "         [--music-length SEC] MAGAZINE OUTDIR\n"
+     "  export [-q] [--force] [--title NAME] [--reader URL] [--scale N] [--aspect]\n"
+     "         [--music-format flac|ogg] [--music-length SEC] MAGAZINE OUTDIR\n"
      "      Every issue of the magazine (a folder, its TORVEX.EXE or an archive) into\n"
      "      OUTDIR/QXnnyy/: each page as the reader shows it in the article window and\n"
      "      on the text screen (16-colour PNGs, --scale\n"
@@ -85,7 +85,9 @@ constexpr Command kCommands[] = {
      "      OUTDIR/index.html. A damaged item is named and left out (exit 1).\n"
      "      OUTDIR must not exist unless --force; it appears only when complete.\n"
      "      MAGAZINE may be a folder of magazines (folders and archives): one site, one\n"
-     "      search. --title names the magazine (or the collection).\n"},
+     "      search. --title names the magazine (or the collection). --reader names the\n"
+     "      site torvex-tool web wrote for the same magazine (relative to OUTDIR, e.g.\n"
+     "      ../read/, or http(s)://...): each page links to the reader at that page.\n"},
     {"find", FindCommand,
      "  find [--regex] [--color auto|always|never] [--] PATTERN MAGAZINE\n"
      "      Searches the text of every page of every issue of MAGAZINE (as for export), ignoring\n"

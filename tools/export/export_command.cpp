@@ -8,6 +8,7 @@
 
 #include "common/arguments.h"
 #include "export/magazine_export.h"
+#include "export/site_markup.h"
 
 namespace tools {
 
@@ -33,14 +34,21 @@ double SecondsOption(const Arguments& a, const std::string& name) {
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect"}, {"--scale", "--music-format", "--music-length", "--title"});
+  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect"}, {"--scale", "--music-format", "--music-length", "--title", "--reader"});
   Expect(a, 2,
-         "export [-q] [--force] [--title NAME] [--scale N] [--aspect] [--music-format flac|ogg] [--music-length SEC] "
-         "MAGAZINE OUTDIR");
+         "export [-q] [--force] [--title NAME] [--reader URL] [--scale N] [--aspect] [--music-format flac|ogg] "
+         "[--music-length SEC] MAGAZINE OUTDIR");
   ExportOptions options;
   options.magazine = a.operands[0];
   options.outdir = a.operands[1];
   if (a.Has("--title")) options.title = a.options.at("--title");
+  if (a.Has("--reader")) {
+    options.reader = a.options.at("--reader");
+    if (!IsReaderAddress(options.reader)) {
+      throw UsageError("--reader takes the address of the reader's site (a folder written by torvex-tool web, "
+                       "relative to OUTDIR or http(s)://...), not \"" + options.reader + "\"");
+    }
+  }
   options.scale = IntOption(a, "--scale", 1);
   if (options.scale < 1 || options.scale > kMaxScale) {
     throw UsageError("--scale takes 1 to " + std::to_string(kMaxScale));

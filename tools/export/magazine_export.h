@@ -15,6 +15,7 @@ namespace tools {
 struct ExportOptions {
   std::string magazine;  // a magazine, or a folder of magazines (a collection)
   std::string title;     // the magazine's name (of a collection: the site's); else the folder's or archive's
+  std::string reader;    // the address of a reader's site (torvex-tool web) to link each page to; none if empty
   std::filesystem::path outdir;
   int scale = 1;        // every picture scaled by this whole number
   bool aspect = false;  // pictures stretched to the monitor's 4:3 shape

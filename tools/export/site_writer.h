@@ -18,8 +18,11 @@ namespace tools {
 // Throws std::runtime_error when a file cannot be written.
 // A site of one magazine (its folder empty) starts with its issues; a
 // collection's starts with its magazines, each in its folder; one search
-// covers them all. title names the site.
+// covers them all. title names the site. reader, when not empty, is the
+// address of a site written by torvex-tool web (relative to outdir, or
+// absolute): each page of a magazine the reader has links to the reader at
+// that page.
 void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string& title,
-               const std::filesystem::path& outdir);
+               const std::filesystem::path& outdir, const std::string& reader = "");
 
 }  // namespace tools
