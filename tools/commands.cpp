@@ -94,11 +94,13 @@ constexpr Command kCommands[] = {
      "      case; prints QXnnyy, the article (or title page, end page), page and line of each\n"
      "      matching line. --regex: RE2's syntax. Exit code 0 found, 1 nothing found, 2 an error.\n"},
     {"web", WebCommand,
-     "  web [--reader DIR] [--settings LIST] MAGAZINE OUTDIR\n"
+     "  web [--reader DIR] [--settings LIST] [--text URL] MAGAZINE OUTDIR\n"
      "      A static web site: the web reader from DIR (default build-web), its page, and\n"
      "      MAGAZINE (one magazine, or a folder of them) with a manifest, magazine.json,\n"
      "      for each. Open OUTDIR/index.html?magazine=NAME/ on any web server.\n"
-     "      --settings (e.g. device=5,rate=44) presets the sound card in each program file.\n"},
+     "      --settings (e.g. device=5,rate=44) presets the sound card in each program file.\n"
+     "      --text names the site torvex-tool export wrote of MAGAZINE (relative to\n"
+     "      OUTDIR, e.g. ../text/, or http(s)://...): the page links to its text.\n"},
 };
 
 }  // namespace

@@ -151,10 +151,10 @@ TEST(SiteWriterTest, PagesLinkToTheReaderBesideTheSite) {
 
 TEST(SiteMarkupTest, TakesOnlyAReadersSiteAsItsAddress) {
   for (const char* good : {"../read/", "read", "/torvex/read", "https://example.org/read/", "http://localhost:8000/"})
-    EXPECT_TRUE(tools::IsReaderAddress(good)) << good;
+    EXPECT_TRUE(tools::IsSiteAddress(good)) << good;
   for (const char* bad : {"", "read/?magazine=demo", "read/#QX0126", "javascript:alert(1)", "file:///read/", "my read/",
                           "read\"><script>", "data:text/html,x"})
-    EXPECT_FALSE(tools::IsReaderAddress(bad)) << bad;
+    EXPECT_FALSE(tools::IsSiteAddress(bad)) << bad;
 }
 
 }  // namespace

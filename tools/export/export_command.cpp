@@ -44,7 +44,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   if (a.Has("--title")) options.title = a.options.at("--title");
   if (a.Has("--reader")) {
     options.reader = a.options.at("--reader");
-    if (!IsReaderAddress(options.reader)) {
+    if (!IsSiteAddress(options.reader)) {
       throw UsageError("--reader takes the address of the reader's site (a folder written by torvex-tool web, "
                        "relative to OUTDIR or http(s)://...), not \"" + options.reader + "\"");
     }

@@ -74,20 +74,25 @@ std::string RelativeLink(std::string_view fromPage, std::string_view target) {
   return link;
 }
 
-std::string ReaderLink(std::string_view fromPage, std::string_view reader, std::string_view folder,
-                       std::string_view place) {
+std::string SiteAddressFrom(std::string_view address, size_t depth) {
   std::string link;
-  // A relative address is from the site's folder: up from the page's first.
-  const bool relative = reader.find("://") == std::string_view::npos && !reader.starts_with('/');
+  const bool relative = address.find("://") == std::string_view::npos && !address.starts_with('/');
   if (relative) {
-    for (size_t i = 1; i < Parts(fromPage).size(); ++i) link += "../";
+    for (size_t i = 0; i < depth; ++i) link += "../";
   }
-  link += reader;
+  link += address;
   if (!link.empty() && !link.ends_with('/')) link += '/';
-  return link + "index.html?magazine=" + PercentEncoded(folder) + "#" + std::string(place);
+  return link;
 }
 
-bool IsReaderAddress(std::string_view text) {
+std::string ReaderLink(std::string_view fromPage, std::string_view reader, std::string_view folder,
+                       std::string_view place) {
+  // A relative address is from the site's folder: up from the page's first.
+  const size_t depth = Parts(fromPage).size() - 1;
+  return SiteAddressFrom(reader, depth) + "index.html?magazine=" + PercentEncoded(folder) + "#" + std::string(place);
+}
+
+bool IsSiteAddress(std::string_view text) {
   if (text.empty()) return false;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);

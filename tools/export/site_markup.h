@@ -24,9 +24,15 @@ std::string RelativeLink(std::string_view fromPage, std::string_view target);
 std::string ReaderLink(std::string_view fromPage, std::string_view reader, std::string_view folder,
                        std::string_view place);
 
-// Whether text can be the address of a reader's site: no query, fragment,
-// blank or control character, nothing that is no URL (a "javascript:").
-bool IsReaderAddress(std::string_view text);
+// The address of a site published beside another, from a folder depth
+// levels below that one's top: as given when absolute, else up depth levels
+// first; ending in '/'.
+std::string SiteAddressFrom(std::string_view address, size_t depth);
+
+// Whether text can be the address of a site published beside another (the
+// reader's, the exported text's): no query, fragment, blank or control
+// character, no scheme but http(s) (no "javascript:").
+bool IsSiteAddress(std::string_view text);
 
 // The page's 25 rows as HTML for a <pre>: each row a span with the id
 // "line-N" (N from 1), runs of one colour in spans of class "fN bM" (N the
