@@ -3,8 +3,12 @@
 # headless checks). With TORVEX_NATIVE_TOOL and TORVEX_DEMO_MAGAZINE given,
 # the demo magazine is published as a static site in site/.
 
-# The reader's waits yield to the browser (or to Node) through asyncify.
-set(web_common_options -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+# The reader's waits yield to the browser (or to Node) through asyncify. No
+# wait is reached through a call by pointer but the run-time error handler's,
+# so asyncify instruments only the calls that can reach a wait directly (the
+# handler's caller named), not every function that calls through a pointer.
+set(web_common_options -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_ADD=[\"machine::RunError*\"]"
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 
 # Names with '$' go through a response file, which neither CMake nor Ninja rewrites.
 target_link_options(torvex PRIVATE ${web_common_options} -sMODULARIZE=1 -sEXPORT_NAME=createTorvex

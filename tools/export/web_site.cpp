@@ -151,7 +151,9 @@ void PresetSettings(Magazine& magazine, const std::string& record) {
 std::string Brotli(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   size_t size = out.size();
-  if (out.empty() || !BrotliEncoderCompress(9, 24, BROTLI_MODE_GENERIC, bytes.size(),
+  // The smallest brotli makes: what a browser fetches before the first picture
+  // is compressed once, when the site is written.
+  if (out.empty() || !BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, bytes.size(),
                                             reinterpret_cast<const uint8_t*>(bytes.data()), &size,
                                             reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli cannot compress a file of " + std::to_string(bytes.size()) + " bytes");
