@@ -8,7 +8,7 @@
 # so asyncify instruments only the calls that can reach a wait directly (the
 # handler's caller named), not every function that calls through a pointer.
 set(web_common_options -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_ADD=[\"machine::RunError*\"]"
-  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sMALLOC=emmalloc)
 
 # Names with '$' go through a response file, which neither CMake nor Ninja rewrites.
 target_link_options(torvex PRIVATE ${web_common_options} -sMODULARIZE=1 -sEXPORT_NAME=createTorvex
