@@ -15,8 +15,10 @@ target_link_options(torvex PRIVATE ${web_common_options} -sMODULARIZE=1 -sEXPORT
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js "@${CMAKE_SOURCE_DIR}/web/page-runtime.rsp")
 set_property(TARGET torvex APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page-runtime.rsp)
 
-add_executable(torvex-node src/shell/main.cpp)
-target_link_libraries(torvex-node PRIVATE torvex_shell)
+# The reader under Node writes the snapshots the checks compare: its own
+# object of them comes before the host library's (the browser's, which has none).
+add_executable(torvex-node src/shell/main.cpp src/host/snapshot.cpp)
+target_link_libraries(torvex-node PRIVATE torvex_shell PNG::PNG)
 target_link_options(torvex-node PRIVATE ${web_common_options} -sNODERAWFS=1 -sENVIRONMENT=node)
 
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
