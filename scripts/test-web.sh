@@ -69,7 +69,8 @@ cp -r build/demo "$work/magazines/broken"
 head -c 100 /dev/zero >"$work/magazines/broken/QX0126.002"
 # A folder name that must be percent-encoded in every address.
 cp -r build/demo "$work/magazines/issue #1"
-build/torvex-tool web --reader build-web "$work/magazines" "$work/site" >/dev/null
+# The site says where its exported text is (not exported here: only the links are checked).
+build/torvex-tool web --reader build-web --text ../text/ "$work/magazines" "$work/site" >/dev/null
 
 TORVEX_SITE=$work/site TORVEX_REFERENCES=$work/native \
   node --test --test-reporter=spec tests/web/ || status=1

@@ -75,8 +75,8 @@ constexpr Command kCommands[] = {
      "      or the scalable SVG.\n"},
     {"export", ExportCommand,
      "  export [-q] [--force] [--title NAME] [--author NAME] [--group NAME] [--base-url URL]\n"
-     "         [--scale N] [--aspect] [--exact-colours] [--music-format flac|ogg] [--music-length SEC]\n"
-     "         MAGAZINE OUTDIR\n"
+     "         [--reader URL] [--scale N] [--aspect] [--exact-colours] [--music-format flac|ogg]\n"
+     "         [--music-length SEC] MAGAZINE OUTDIR\n"
      "      Every issue of the magazine (a folder, its TORVEX.EXE or an archive) into\n"
      "      OUTDIR/QXnnyy/: each page as the reader shows it in the article window and\n"
      "      on the text screen (16-colour PNGs, --scale\n"
@@ -91,18 +91,23 @@ constexpr Command kCommands[] = {
      "      search. --title names the magazine (or the collection); SAUCE records carry\n"
      "      it and --author and --group. --base-url: the site's address, for sitemap.xml.\n"
      "      The pages' text is in the palette's hues made readable (4.5:1 at least; a\n"
-     "      checkbox on the page shows the exact colours); --exact-colours: only those.\n"},
+     "      checkbox on the page shows the exact colours); --exact-colours: only those.\n"
+     "      --reader names the site torvex-tool web wrote for the same magazine\n"
+     "      (relative to OUTDIR, e.g. ../read/, or http(s)://...): each page links to\n"
+     "      the reader at that page.\n"},
     {"find", FindCommand,
      "  find [--regex] [--color auto|always|never] [--] PATTERN MAGAZINE\n"
      "      Searches the text of every page of every issue of MAGAZINE (as for export), ignoring\n"
      "      case; prints QXnnyy, the article (or title page, end page), page and line of each\n"
      "      matching line. --regex: RE2's syntax. Exit code 0 found, 1 nothing found, 2 an error.\n"},
     {"web", WebCommand,
-     "  web [--reader DIR] [--settings LIST] MAGAZINE OUTDIR\n"
+     "  web [--reader DIR] [--settings LIST] [--text URL] MAGAZINE OUTDIR\n"
      "      A static web site: the web reader from DIR (default build-web), its page, and\n"
      "      MAGAZINE (one magazine, or a folder of them) with a manifest, magazine.json,\n"
      "      for each. Open OUTDIR/index.html?magazine=NAME/ on any web server.\n"
-     "      --settings (e.g. device=5,rate=44) presets the sound card in each program file.\n"},
+     "      --settings (e.g. device=5,rate=44) presets the sound card in each program file.\n"
+     "      --text names the site torvex-tool export wrote of MAGAZINE (relative to\n"
+     "      OUTDIR, e.g. ../text/, or http(s)://...): the page links to its text.\n"},
 };
 
 }  // namespace

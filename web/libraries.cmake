@@ -19,8 +19,8 @@ torvex_web_library(PkgConfig::SDL2 libSDL2.a ${TORVEX_WEB_PREFIX}/include/SDL2)
 torvex_web_library(PkgConfig::OPENMPT libopenmpt.a ${TORVEX_WEB_PREFIX}/include)
 # Optimised for size: every byte of the reader is fetched before the first
 # picture, and the reader waits on the screen's pace, not on its code.
-add_compile_options(-Os)
-add_link_options(-Os)
+add_compile_options(-Oz)
+add_link_options(-Oz)
 
 # The reader runs on the page's one thread.
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)

@@ -3,16 +3,22 @@
 # headless checks). With TORVEX_NATIVE_TOOL and TORVEX_DEMO_MAGAZINE given,
 # the demo magazine is published as a static site in site/.
 
-# The reader's waits yield to the browser (or to Node) through asyncify.
-set(web_common_options -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+# The reader's waits yield to the browser (or to Node) through asyncify. No
+# wait is reached through a call by pointer but the run-time error handler's,
+# so asyncify instruments only the calls that can reach a wait directly (the
+# handler's caller named), not every function that calls through a pointer.
+set(web_common_options -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_ADD=[\"machine::RunError*\"]"
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sMALLOC=emmalloc)
 
 # Names with '$' go through a response file, which neither CMake nor Ninja rewrites.
 target_link_options(torvex PRIVATE ${web_common_options} -sMODULARIZE=1 -sEXPORT_NAME=createTorvex
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js "@${CMAKE_SOURCE_DIR}/web/page-runtime.rsp")
 set_property(TARGET torvex APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page-runtime.rsp)
 
-add_executable(torvex-node src/shell/main.cpp)
-target_link_libraries(torvex-node PRIVATE torvex_shell)
+# The reader under Node writes the snapshots the checks compare: its own
+# object of them comes before the host library's (the browser's, which has none).
+add_executable(torvex-node src/shell/main.cpp src/host/snapshot.cpp)
+target_link_libraries(torvex-node PRIVATE torvex_shell PNG::PNG)
 target_link_options(torvex-node PRIVATE ${web_common_options} -sNODERAWFS=1 -sENVIRONMENT=node)
 
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

@@ -3,6 +3,7 @@
 #include "shell/info_panels.h"
 
 #include <array>
+#include <string>
 
 #include "input/buttons.h"
 #include "input/mouse.h"
@@ -10,6 +11,7 @@
 #include "machine/keyboard.h"
 #include "setup/settings_record.h"
 #include "shell/main_menu.h"
+#include "shell/place.h"
 
 namespace shell {
 
@@ -37,12 +39,18 @@ void VolumeDown(uint8_t& volume) {
   if (volume > 0) --volume;
 }
 
+void AnnounceVolume(uint8_t volume) {
+  AnnouncePanel("Volume panel", "Volume " + std::to_string(volume) + " of " + std::to_string(kMaxVolume) +
+                                    ".\nUp and Down change it; Enter or Esc closes.");
+}
+
 }  // namespace
 
 void RunInfoPanel() {
   OpenPanel(InfoPanelGeometry);
   input::ShowPointer();
   SetPointerArea(kInfoArea);
+  AnnouncePanel("Information panel", "The magazine's information, as a picture.\nEnter or Esc closes.");
   uint8_t code = 0;
   do {
     code = input::WaitInput();
@@ -59,6 +67,7 @@ void RunVolumePanel() {
   input::ShowPointer();
   SetPointerArea(kVolumeArea);
   uint8_t& volume = setup::Settings().volume;
+  AnnounceVolume(volume);
   uint8_t code = 0;
   do {
     code = input::WaitInput();
@@ -79,7 +88,10 @@ void RunVolumePanel() {
     } else if (code == kEnter) {
       code = kEsc;
     }
-    if (volume != before) music::SetMusicVolume(volume);
+    if (volume != before) {
+      music::SetMusicVolume(volume);
+      AnnounceVolume(volume);
+    }
   } while (code != kEsc);
   ClosePanel(VolumePanelGeometry);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "content/headline_font.h"
 #include "display/drawing.h"
@@ -17,6 +18,8 @@
 #include "machine/keyboard.h"
 #include "shell/catalogue.h"
 #include "shell/main_menu.h"
+#include "shell/page_files.h"
+#include "shell/place.h"
 #include "shell/startup.h"
 
 namespace shell {
@@ -134,6 +137,21 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+// The panel's text for whoever cannot see it: the entries chosen, both lists
+// and the keys.
+void AnnounceIssuePanel(const std::array<ListCursor, 2>& cursors) {
+  std::string text;
+  for (const auto& [column, name] : {std::pair{kMusicColumn, "Music of issue"}, std::pair{kIssueColumn, "Issue"}}) {
+    const PanelList& list = PanelLists[column];
+    if (ListCount(list) == 0) continue;
+    text += std::string(name) + " " + Label(list, cursors[column].index) + " chosen, of";
+    for (uint16_t i = 1; i <= ListCount(list); ++i) text += (i == 1 ? " " : ", ") + Label(list, i);
+    text += ".\n";
+  }
+  text += "Up and Down choose the music, PgUp and PgDn the issue; Enter takes them, Esc closes.";
+  AnnouncePanel("Issue panel", text);
+}
+
 }  // namespace
 
 bool RunIssuePanel() {
@@ -152,6 +170,7 @@ bool RunIssuePanel() {
   SetPointerArea(kIssuePanelArea);
 
   std::array<ListCursor, 2> cursors{{{1, 1}, {1, 1}}};
+  AnnounceIssuePanel(cursors);
   uint8_t code = 0;
   do {
     code = input::WaitInput();
@@ -174,6 +193,10 @@ bool RunIssuePanel() {
       }
     }
     for (size_t i = 0; i < PanelLists.size(); ++i) FollowCursor(PanelLists[i], before[i], cursors[i]);
+    if (before[kMusicColumn].index != cursors[kMusicColumn].index ||
+        before[kIssueColumn].index != cursors[kIssueColumn].index) {
+      AnnounceIssuePanel(cursors);
+    }
   } while (code != kEnter && code != kEsc);
 
   ClosePanel(IssuePanelGeometry);
@@ -185,11 +208,14 @@ bool RunIssuePanel() {
       ChosenName(PanelLists[kIssueColumn], cursors[kIssueColumn].index, CurrentIssueFile());
   if (!SameName(music, CurrentMusicFile())) {
     SetCurrentMusicFile(music);
+    // The music playing goes on until the chosen one has come.
+    AwaitFile(CurrentMusicFile());
     music::StopMusic();
     music::StartMusic(CurrentMusicFile());
   }
   if (SameName(issue, CurrentIssueFile())) return false;
   SetCurrentIssueFile(issue);
+  AwaitFile(CurrentIssueFile());
   display::FillBox(530, 10, 610, 32, 1);
   const std::string label = Label(PanelLists[kIssueColumn], cursors[kIssueColumn].index);
   content::DrawHeadline(530, 10, 4, 12, label, false);

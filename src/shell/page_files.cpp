@@ -7,13 +7,27 @@
 
 namespace shell {
 
-void AwaitMagazineFiles() {
 #ifdef __EMSCRIPTEN__
-  // The page sets magazineArrived to false while files are on their way; a
-  // page that says nothing (Node, on the host's files) has them all.
-  constexpr unsigned kFrameMs = 16;
-  while (EM_ASM_INT({ return Module.magazineArrived === false ? 1 : 0; }) != 0) emscripten_sleep(kFrameMs);
-#endif
+namespace {
+
+// The page's answer for a file: 1 once it is here, 0 while it is on its way
+// (the question starts it). A page that says nothing (Node, on the host's
+// files) has them all.
+bool FileHere(const std::string& name) {
+  return EM_ASM_INT({ return Module.magazineFile ? Module.magazineFile(UTF8ToString($0)) : 1; }, name.c_str()) != 0;
 }
+
+}  // namespace
+
+void FetchFileSoon(const std::string& name) { FileHere(name); }
+
+void AwaitFile(const std::string& name) {
+  constexpr unsigned kFrameMs = 16;
+  while (!FileHere(name)) emscripten_sleep(kFrameMs);
+}
+#else
+void FetchFileSoon(const std::string&) {}
+void AwaitFile(const std::string&) {}
+#endif
 
 }  // namespace shell

@@ -108,6 +108,12 @@ std::string FormatPlace(const Place& place) {
 
 void SetStartPlace(const Place& place) { startPlace = place; }
 
+std::string StartIssueFile() {
+  if (startPlace.issue.empty()) return CurrentIssueFile();
+  const auto found = machine::FindFiles("", startPlace.issue + ".003");
+  return found.empty() ? CurrentIssueFile() : found.front();
+}
+
 bool ChooseStartIssue(std::string& error) {
   if (startPlace.issue.empty()) return true;
   const auto found = machine::FindFiles("", startPlace.issue + ".003");
@@ -156,6 +162,15 @@ void AnnouncePlace() {
   EM_ASM({
     if (Module.onPlace) Module.onPlace(UTF8ToString($0), UTF8ToString($1), UTF8ToString($2));
   }, where.c_str(), line.c_str(), text.c_str());
+#endif
+}
+
+void AnnouncePanel([[maybe_unused]] const std::string& line, [[maybe_unused]] const std::string& text) {
+#ifdef __EMSCRIPTEN__
+  told.clear();
+  EM_ASM({
+    if (Module.onPanel) Module.onPanel(UTF8ToString($0), UTF8ToString($1));
+  }, line.c_str(), text.c_str());
 #endif
 }
 

@@ -27,6 +27,9 @@ void SetStartPlace(const Place& place);
 // Makes the start place's issue current when the magazine has it. Returns
 // false, with the reason, when it has not; the reader then opens as usual.
 bool ChooseStartIssue(std::string& error);
+// The issue file the reader will open first: the start place's, when the
+// magazine has it, else the current one. Changes nothing.
+std::string StartIssueFile();
 // Queues the keys that lead from the main screen to the start place's article
 // and page.
 void QueueStartKeys();
@@ -36,6 +39,9 @@ Place CurrentPlace();
 // In a browser, tells the page the place, a line naming it and the text on
 // the screen, whenever the place has changed since it last told.
 void AnnouncePlace();
+// In a browser, tells the page that a panel is shown: a line naming it and
+// its text. The place is told again once the panel has closed.
+void AnnouncePanel(const std::string& line, const std::string& text);
 
 // No start place, nothing told; for tests.
 void ResetPlace();

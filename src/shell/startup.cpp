@@ -187,6 +187,9 @@ int RunProgram(const host::HostOptions& options, const std::string& magazine) {
     return 0;
   }
   LocateProgramFile();
+  // The first issue's music and pages can come while the setup screen is shown.
+  FetchFileSoon(currentMusicFile);
+  FetchFileSoon(StartIssueFile());
   if (!host::HostStart(options, error)) {
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
     // No window to run in is a usage error, as a wrong option is (--headless
@@ -206,8 +209,10 @@ int RunProgram(const host::HostOptions& options, const std::string& magazine) {
     return 1;
   }
   setup::WriteSetupRecord(programPath);
-  AwaitMagazineFiles();
   if (std::string placeError; !ChooseStartIssue(placeError)) std::fprintf(stderr, "torvex: %s\n", placeError.c_str());
+  AwaitFile(std::string(kFontFile));
+  AwaitFile(currentIssueFile);
+  AwaitFile(currentMusicFile);
 
   display::SetGraphicsMode();
   StartMainScreen();

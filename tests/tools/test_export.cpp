@@ -263,6 +263,20 @@ TEST(ExportManyTest, EveryIssueIsExported) {
   EXPECT_EQ(405 + 2, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
 }
 
+// --reader links each page to the reader's site, which torvex-tool web
+// writes with the magazine under its folder's name.
+TEST_F(ExportTest, ReaderLinksNameTheMagazinesFolder) {
+  const fs::path out = work_.path() / "text";
+  ASSERT_EQ(0, Export(magazine_.path(), out, {"--reader", "../read/"}).exitCode);
+  const std::string address = "../../read/index.html?magazine=" + magazine_.path().filename().string();
+  EXPECT_NE(std::string::npos, ReadFileBytes(out / "QX0295/a01-p02.html").find("href=\"" + address + "#QX0295/1/2\""));
+  EXPECT_NE(std::string::npos, ReadFileBytes(out / "QX0195/index.html").find("href=\"" + address + "#QX0195\""));
+  const auto bad = Export(magazine_.path(), work_.path() / "bad", {"--reader", "javascript:alert(1)"});
+  EXPECT_EQ(2, bad.exitCode);
+  EXPECT_NE(std::string::npos, bad.err.find("--reader takes the address")) << bad.err;
+  EXPECT_FALSE(fs::exists(work_.path() / "bad"));
+}
+
 TEST_F(ExportTest, AnExistingOutputIsReplacedOnlyWithForce) {
   const fs::path out = work_.path() / "out";
   ASSERT_EQ(0, Export(magazine_.path(), out).exitCode);

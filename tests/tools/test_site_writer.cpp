@@ -198,4 +198,65 @@ TEST(SiteWriterTest, EscapesTheMagazinesTextOnEveryPage) {
             text);
 }
 
+// With the reader's site beside the export, every page of a magazine it
+// has links to the reader at that page; the address is the reader's own.
+TEST(SiteWriterTest, PagesLinkToTheReaderBesideTheSite) {
+  const auto magazineOf = [](const std::string& folder, const std::string& readerFolder) {
+    tools::ExportedMagazine magazine;
+    magazine.title = "Torvex";
+    magazine.folder = folder;
+    magazine.readerFolder = readerFolder;
+    tools::ExportedIssue& issue = magazine.issues.emplace_back();
+    issue.folder = (folder.empty() ? "" : folder + "/") + "QX0226";
+    issue.label = "02/26";
+    issue.issueFile = {"qx0226.003", 4000};
+    tools::ExportedArticle& article = issue.articles.emplace_back();
+    article.number = 3;
+    article.title = "Third";
+    article.pageCount = 2;
+    article.pages.resize(2);
+    article.pages[1].number = 2;
+    return magazine;
+  };
+  const auto link = [](const std::string& href, const std::string& text) {
+    return "<p class=\"reader\"><a href=\"" + href + "\">" + text + "</a></p>";
+  };
+  struct Case {
+    std::string reader, folder, readerFolder, prefix, address;
+  } cases[] = {
+      {"../read/", "", "issue #1", "QX0226/", "../../read/index.html?magazine=issue%20%231"},
+      {"../read", "", "demo", "QX0226/", "../../read/index.html?magazine=demo"},
+      {"https://example.org/read", "", "demo", "QX0226/", "https://example.org/read/index.html?magazine=demo"},
+      {"/read/", "", "demo", "QX0226/", "/read/index.html?magazine=demo"},
+      {"../read/", "torvex-1", "torvex #1", "torvex-1/QX0226/", "../../../read/index.html?magazine=torvex%20%231"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const tools::ExportedMagazine magazine = magazineOf(c.folder, c.readerFolder);
+    tools::WriteSite({magazine}, "Torvex", dir.path(), false, c.reader);
+    const auto page = [&](const std::string& name) { return ReadFileBytes(dir.path() / (c.prefix + name)); };
+    EXPECT_NE(std::string::npos, page("a03-p02.html").find(link(c.address + "#QX0226/3/2", "Read this page in the reader")))
+        << c.reader << "\n" << page("a03-p02.html");
+    EXPECT_NE(std::string::npos, page("a03-p01.html").find(link(c.address + "#QX0226/3/1", "Read this page in the reader")));
+    for (const char* name : {"index.html", "title.html", "end.html"})
+      EXPECT_NE(std::string::npos, page(name).find(link(c.address + "#QX0226", "Read this issue in the reader"))) << name;
+  }
+
+  // No reader, or a magazine the reader's site does not have (an archive): no link.
+  for (const auto& [reader, readerFolder] : {std::pair<std::string, std::string>{"", "demo"}, {"../read/", ""}}) {
+    TempDir dir;
+    tools::WriteSite({magazineOf("", readerFolder)}, "Torvex", dir.path(), false, reader);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+      EXPECT_EQ(std::string::npos, ReadFileBytes(entry.path()).find("class=\"reader\"")) << entry.path();
+  }
+}
+
+TEST(SiteMarkupTest, TakesOnlyAReadersSiteAsItsAddress) {
+  for (const char* good : {"../read/", "read", "/torvex/read", "https://example.org/read/", "http://localhost:8000/"})
+    EXPECT_TRUE(tools::IsSiteAddress(good)) << good;
+  for (const char* bad : {"", "read/?magazine=demo", "read/#QX0126", "javascript:alert(1)", "file:///read/", "my read/",
+                          "read\"><script>", "data:text/html,x"})
+    EXPECT_FALSE(tools::IsSiteAddress(bad)) << bad;
+}
+
 }  // namespace

@@ -97,6 +97,41 @@ TEST_F(WebSiteTest, AFolderOfMagazinesListsEach) {
   EXPECT_NE(run.out.find("2 magazine(s) (autumn, spring), 6 files"), std::string::npos) << run.out;
 }
 
+// --text: each manifest names the magazine's part of the exported site, as
+// export lays it out for the same source (a collection's folders made safe,
+// archives among them counted as export counts them).
+TEST_F(WebSiteTest, ManifestsNameTheExportedText) {
+  Magazine(dir_.path() / "one");
+  const auto textOf = [](const fs::path& manifest) {
+    const std::string json = ReadFileBytes(manifest);
+    const size_t at = json.find("\"text\": ");
+    return at == std::string::npos ? std::string("none") : json.substr(at + 8, json.find('}', at) - at - 8);
+  };
+  ASSERT_EQ(Tool({"web", "--reader", reader(), "--text", "../text/", dir_.path() / "one", out()}).exitCode, 0);
+  EXPECT_EQ(textOf(out() / "one" / "magazine.json"), "\"../../text/\"");
+
+  Magazine(dir_.path() / "all" / "issue #1");
+  Magazine(dir_.path() / "all" / "issue ?1");
+  Write(dir_.path() / "all" / "a.zip", "an archive export takes, the reader does not");
+  struct Case {
+    std::string text, first, second;
+  } cases[] = {
+      {"../text", "\"../../text/issue--1/\"", "\"../../text/issue--1-2/\""},
+      {"https://example.org/text/", "\"https://example.org/text/issue--1/\"", "\"https://example.org/text/issue--1-2/\""},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(out());
+    const ToolRun run = Tool({"web", "--reader", reader(), "--text", c.text, dir_.path() / "all", out()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(textOf(out() / "issue #1" / "magazine.json"), c.first);
+    EXPECT_EQ(textOf(out() / "issue ?1" / "magazine.json"), c.second);
+  }
+  fs::remove_all(out());
+  ASSERT_EQ(Web(dir_.path() / "one").exitCode, 0);
+  EXPECT_EQ(textOf(out() / "one" / "magazine.json"), "none");
+  EXPECT_EQ(Tool({"web", "--reader", reader(), "--text", "javascript:x", dir_.path() / "one", out() / "bad"}).exitCode, 2);
+}
+
 // A link to a private file outside, a link to the tool's environment and a
 // FIFO in a magazine: none is read or published, each is named; the site is
 // as open as the umask allows.

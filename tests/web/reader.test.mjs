@@ -29,13 +29,15 @@ const problems = [];
 // until the test heals it (every request, since Chromium repeats a request
 // once by itself when a reused connection resets), and /bare/, whose manifest names only the headline font.
 // /held/ is the demo whose issue and music files are held back until the
-// test lets them go.
+// test lets them go; heldAsked names them as they are asked for.
 let flakyBroken = true;
 let held = [];
+const heldAsked = [];
 function serve(request, response) {
   let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
   if (path.startsWith("/held/")) {
     path = "/demo/" + path.slice(6);
+    if (/\/QX[^/]*$/.test(path)) heldAsked.push(path.split("/").pop());
     if (/\/QX[^/]*$/.test(path) && held) {
       held.push(() => serve(Object.assign(request, { url: path }), response));
       return;
@@ -219,6 +221,39 @@ test("the address, the title and the live region follow the reader; Back and For
   assert.deepEqual(await accessibilityProblems(), []);
 });
 
+test("the live region reads out each panel as it opens, and the page again once it has closed; the text version follows", async () => {
+  const issue = (await hash()).match(/^#(QX[0-9]{4})\//)[1];
+  const label = `${issue.slice(2, 4)}/${issue.slice(4)}`;
+  const textLink = () => page.evaluate(() => {
+    const link = document.getElementById("textlink");
+    return link.hidden ? "" : new URL(link.href).pathname;
+  });
+  assert.equal(await textLink(), `/text/demo/${issue}/a03-p01.html`);
+  const pageSpoken = await spoken();
+  const panels = [
+    ["Alt+KeyC", /^Information panel\n.*\nEnter or Esc closes\.$/],
+    ["Alt+KeyV", /^Volume panel\nVolume \d+ of 255\.\nUp and Down change it/],
+    ["Alt+KeyN", new RegExp(`^Issue panel\nMusic of issue ${label} chosen, of ${label}, [0-9/, ]+\.\n` +
+                            `Issue ${label} chosen, of ${label}, [0-9/, ]+\.\nUp and Down choose the music`)],
+  ];
+  for (const [key, text] of panels) {
+    await keys(key);
+    await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById("spoken").textContent),
+                               text.source);
+    await keys("Escape");
+    await page.waitForFunction((was) => document.getElementById("spoken").textContent === was, pageSpoken);
+  }
+  // A move in the issue panel is read out too.
+  await keys("Alt+KeyN", "PageDown");
+  await page.waitForFunction((was) => {
+    const chosen = document.getElementById("spoken").textContent.match(/\nIssue (\d\d\/\d\d) chosen/);
+    return chosen && chosen[1] !== was;
+  }, label);
+  await keys("Escape");
+  await page.waitForFunction((was) => document.getElementById("spoken").textContent === was, pageSpoken);
+  assert.deepEqual(await accessibilityProblems(), []);
+});
+
 test("the end page stays and a key reads again", async () => {
   await keys("Escape");
   await expectScreen("end", { cursorEitherWay: true });
@@ -353,18 +388,53 @@ test("a broken connection names the file and the reason; Try again reads the mag
   problems.splice(0, problems.length, ...rest);
 });
 
-test("the setup screen comes before the issues have; past it the reader waits for them", async () => {
+// Waits until the files held back are n, in Node's own time.
+async function heldCount(n) {
+  for (const end = Date.now() + 10000; held.length < n;) {
+    if (Date.now() > end) assert.fail(`${held.length} files held, not ${n}: ${heldAsked.join()}`);
+    await new Promise((done) => setTimeout(done, 20));
+  }
+}
+
+// Sends the files held back; with holdMore false, and those asked for later at once.
+function release(holdMore = true) {
+  const waiting = held;
+  held = holdMore ? [] : null;
+  for (const send of waiting) send();
+}
+
+test("the first issue's files come while the setup screen is shown; another issue's only when it is opened", async () => {
   held = [];
+  heldAsked.length = 0;
+  // The issue the reader opens first: the first music and the first pages
+  // in the folder's order.
+  const names = JSON.parse(readFileSync(join(site, "demo/magazine.json"))).files.map((file) => file.name).sort();
+  const first = [names.find((name) => /^QX.*\.002$/i.test(name)), names.find((name) => /^QX.*\.003$/i.test(name))];
+  const second = names.filter((name) => /^QX.*\.003$/i.test(name))[1];
   await page.goto(`${origin}/index.html?magazine=held/`);
   await expectScreen("setup");
-  assert.ok(held.length >= 2, `${held.length} files held`);
+  await heldCount(2);
+  assert.deepEqual([...heldAsked].sort(), first);
   await keys("Enter");
   await page.waitForTimeout(300);
   assert.notEqual((await canvasDiffers("main", page)).count, 0, "the main screen came without its files");
-  const waiting = held;
-  held = null;
-  for (const send of waiting) send();
+  assert.match(await page.textContent("#status"), /^Loading \/held\/QX[0-9]{4}\.00[23] · /);
+  release();
   await expectScreen("main");
+  assert.deepEqual([...heldAsked].sort(), first, "no other issue's files before it is opened");
+  // The issue panel's second issue: its pages are asked for now, the reader
+  // waits for them, and the page says which file is coming.
+  await keys("Alt+KeyN");
+  await page.waitForTimeout(200);
+  await keys("PageDown", "Enter");
+  await heldCount(1);
+  assert.deepEqual(heldAsked.slice(2), [second]);
+  await page.waitForFunction((name) => document.getElementById("status").textContent.startsWith(`Loading /held/${name} · `),
+                             second);
+  release(false);
+  const stem = second.replace(/\..*$/, "").toUpperCase();
+  await page.waitForFunction((want) => window.torvexPage.place === want, stem);
+  assert.equal(await page.textContent("#status"), "");
 });
 
 test("a magazine that ends at once leaves the page ended, with the reader's message and no empty screen", async () => {

@@ -9,6 +9,7 @@
 #include "common/arguments.h"
 #include "export/magazine_export.h"
 #include "export/site_catalogue.h"
+#include "export/site_markup.h"
 
 namespace tools {
 
@@ -34,10 +35,12 @@ double SecondsOption(const Arguments& a, const std::string& name) {
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect", "--exact-colours"}, {"--scale", "--music-format", "--music-length", "--title", "--author", "--group", "--base-url"});
+  Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect", "--exact-colours"},
+                     {"--scale", "--music-format", "--music-length", "--title", "--author", "--group", "--base-url",
+                      "--reader"});
   Expect(a, 2,
-         "export [-q] [--force] [--title NAME] [--author NAME] [--group NAME] [--base-url URL] [--scale N] [--aspect] "
-         "[--exact-colours] [--music-format flac|ogg] [--music-length SEC] MAGAZINE OUTDIR");
+         "export [-q] [--force] [--title NAME] [--author NAME] [--group NAME] [--base-url URL] [--reader URL] "
+         "[--scale N] [--aspect] [--exact-colours] [--music-format flac|ogg] [--music-length SEC] MAGAZINE OUTDIR");
   ExportOptions options;
   options.magazine = a.operands[0];
   options.outdir = a.operands[1];
@@ -48,6 +51,13 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     std::string why;
     options.baseUrl = CheckedBaseUrl(a.options.at("--base-url"), why);
     if (options.baseUrl.empty()) throw UsageError("--base-url \"" + a.options.at("--base-url") + "\": " + why);
+  }
+  if (a.Has("--reader")) {
+    options.reader = a.options.at("--reader");
+    if (!IsSiteAddress(options.reader)) {
+      throw UsageError("--reader takes the address of the reader's site (a folder written by torvex-tool web, "
+                       "relative to OUTDIR or http(s)://...), not \"" + options.reader + "\"");
+    }
   }
   options.scale = IntOption(a, "--scale", 1);
   if (options.scale < 1 || options.scale > kMaxScale) {

@@ -76,6 +76,7 @@ struct ExportedIssue {
 struct ExportedMagazine {
   std::string title;                  // its name on the site
   std::string folder;                 // its folder in a collection's site; empty for a site of one magazine
+  std::string readerFolder;           // its folder in a reader's site (torvex-tool web); empty for an archive
   std::vector<ExportedIssue> issues;  // by year, then number
   std::string picture;                // the 720x720 background picture
   std::string glyphSheet;             // the headline font's glyph sheet

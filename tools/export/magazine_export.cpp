@@ -627,6 +627,9 @@ void MagazineExport::AddMagazine(const MagazineSource& source, bool collection, 
   model_ = ExportedMagazine{};
   model_.title = !collection && !options_.title.empty() ? options_.title : source.name;
   model_.folder = collection ? SiteFolderName(source.name, folders) : "";
+  // torvex-tool web publishes magazine folders, each under its own name.
+  std::error_code ec;
+  if (!fs::is_regular_file(source.where, ec) || library::IsProgramFile(source.where)) model_.readerFolder = source.name;
   sitePrefix_ = collection ? model_.folder + "/" : "";
   problemPrefix_ = collection ? source.name + "/" : "";
   if (collection) {
@@ -682,7 +685,7 @@ int MagazineExport::Run(std::ostream& out) {
     if (magazines_.empty()) throw std::runtime_error("no issue files (QXnnyy.003) in any magazine of " + options_.magazine);
     const std::string title = collection ? (options_.title.empty() ? library::MagazineName(options_.magazine) : options_.title)
                                          : magazines_.front().title;
-    WriteSite(magazines_, title, temp_, options_.exactColours);
+    WriteSite(magazines_, title, temp_, options_.exactColours, options_.reader);
     WriteCatalogue(title);
     // The whole site is synced once, not file by file, before it is moved into place.
     Finish();

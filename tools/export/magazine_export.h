@@ -18,6 +18,7 @@ struct ExportOptions {
   std::string author;    // for the pages' SAUCE records, UTF-8; may be empty
   std::string group;     // likewise
   std::string baseUrl;   // the address the site will be served from, ending in '/'; a sitemap when given
+  std::string reader;    // the address of a reader's site (torvex-tool web) to link each page to; none if empty
   std::filesystem::path outdir;
   int scale = 1;        // every picture scaled by this whole number
   bool aspect = false;  // pictures stretched to the monitor's 4:3 shape

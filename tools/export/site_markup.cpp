@@ -144,6 +144,39 @@ std::string RelativeLink(std::string_view fromPage, std::string_view target) {
   return link;
 }
 
+std::string SiteAddressFrom(std::string_view address, size_t depth) {
+  std::string link;
+  const bool relative = address.find("://") == std::string_view::npos && !address.starts_with('/');
+  if (relative) {
+    for (size_t i = 0; i < depth; ++i) link += "../";
+  }
+  link += address;
+  if (!link.empty() && !link.ends_with('/')) link += '/';
+  return link;
+}
+
+std::string ReaderLink(std::string_view fromPage, std::string_view reader, std::string_view folder,
+                       std::string_view place) {
+  // A relative address is from the site's folder: up from the page's first.
+  const size_t depth = Parts(fromPage).size() - 1;
+  return SiteAddressFrom(reader, depth) + "index.html?magazine=" + PercentEncoded(folder) + "#" + std::string(place);
+}
+
+bool IsSiteAddress(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= ' ' || c == 0x7F || ch == '?' || ch == '#' || ch == '"' || ch == '<' || ch == '>' || ch == '\\') return false;
+  }
+  const size_t colon = text.find(':');
+  const size_t slash = text.find('/');
+  // A scheme, if any, is a web one.
+  if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
+    return text.starts_with("http://") || text.starts_with("https://");
+  }
+  return true;
+}
+
 std::string ColouredPageHtml(const content::TextPage& page) {
   std::array<RowFacts, kPageRows> facts;
   for (int r = 0; r < kPageRows; ++r) facts[r] = Facts(page.data() + r * content::kTextRowBytes);

@@ -107,7 +107,22 @@ std::string HomeLink(const std::string& from, const ExportedMagazine& magazine) 
 
 std::string IssueTitle(const ExportedIssue& issue) { return "Issue " + issue.label; }
 
-std::string ReadingPageHtml(const std::vector<ReadingPage>& pages, size_t i, bool exactColours) {
+// A link to the reader at a place of an issue: the issue file's name, the
+// article and the page ("QX0126/3/2"). reader is the address of the reader's
+// site (torvex-tool web) published beside this one; nothing without one, or
+// for a magazine that site does not have.
+std::string ReaderParagraph(const std::string& reader, const std::string& from, const ExportedMagazine& magazine,
+                            const ExportedIssue& issue, const ExportedArticle* article, int page, const std::string& text) {
+  if (reader.empty() || magazine.readerFolder.empty() || issue.issueFile.name.empty()) return "";
+  std::string place = issue.issueFile.name.substr(0, issue.issueFile.name.find('.'));
+  for (char& c : place) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (article != nullptr) place += "/" + std::to_string(article->number) + "/" + std::to_string(page);
+  return "<p class=\"reader\"><a href=\"" + HtmlEscape(ReaderLink(from, reader, magazine.readerFolder, place)) +
+         "\">" + HtmlEscape(text) + "</a></p>\n";
+}
+
+std::string ReadingPageHtml(const std::vector<ReadingPage>& pages, size_t i, bool exactColours,
+                            const std::string& reader) {
   const ReadingPage& rp = pages[i];
   const ExportedIssue& issue = *rp.issue;
   const ExportedPage& page = *rp.page;
@@ -135,6 +150,8 @@ std::string ReadingPageHtml(const std::vector<ReadingPage>& pages, size_t i, boo
       "</nav>\n";
   };
   body += pager("Pages");
+  body += ReaderParagraph(reader, from, *rp.magazine, issue, rp.article, page.number,
+                         rp.article != nullptr ? "Read this page in the reader" : "Read this issue in the reader");
   const std::string alt = IssueTitle(issue) + ", " + rp.heading + (position.empty() ? "" : ", " + position);
   const std::string image = !page.textImage.empty()
                                 ? TextScreenImage(from, page, alt)
@@ -155,11 +172,13 @@ std::string ReadingPageHtml(const std::vector<ReadingPage>& pages, size_t i, boo
   return Document(from, IssueTitle(issue) + " · " + rp.heading + (position.empty() ? "" : " · " + position), trail, body);
 }
 
-std::string IssuePageHtml(const ExportedMagazine& magazine, const ExportedIssue& issue, const std::vector<ReadingPage>& pages) {
+std::string IssuePageHtml(const ExportedMagazine& magazine, const ExportedIssue& issue, const std::vector<ReadingPage>& pages,
+                          const std::string& reader) {
   const std::string from = issue.folder + "/index.html";
   std::string body = "<h1>" + HtmlEscape(IssueTitle(issue)) + "</h1>\n";
   body += "<a class=\"title-page\" href=\"" + HtmlEscape(RelativeLink(from, pages.front().path)) + "\">" +
           TextScreenImage(from, issue.titlePage, "Title page of " + IssueTitle(issue)) + "</a>\n";
+  body += ReaderParagraph(reader, from, magazine, issue, nullptr, 0, "Read this issue in the reader");
   if (!issue.music.empty()) {
     body += "<section class=\"music\"><h2>Music" + (issue.musicTitle.empty() ? "" : ": " + HtmlEscape(issue.musicTitle)) +
             "</h2>\n<audio controls preload=\"none\"><source src=\"" + HtmlEscape(RelativeLink(from, issue.music)) +
@@ -272,7 +291,7 @@ SearchPage SearchEntry(const ReadingPage& rp) {
 }  // namespace
 
 void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string& title,
-               const std::filesystem::path& outdir, bool exactColours) {
+               const std::filesystem::path& outdir, bool exactColours, const std::string& reader) {
   const bool collection = !magazines.empty() && !magazines.front().folder.empty();
   WriteStagedFile(outdir / "index.html", collection ? CollectionHtml(magazines, title) : IndexHtml(magazines.front()));
   WriteStagedFile(outdir / "search.html", SearchHtml(title));
@@ -287,9 +306,9 @@ void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string
     for (const ExportedIssue& issue : magazine.issues) {
       std::filesystem::create_directories(outdir / issue.folder);
       const std::vector<ReadingPage> pages = ReadingPages(magazine, issue);
-      WriteStagedFile(outdir / issue.folder / "index.html", IssuePageHtml(magazine, issue, pages));
+      WriteStagedFile(outdir / issue.folder / "index.html", IssuePageHtml(magazine, issue, pages, reader));
       for (size_t i = 0; i < pages.size(); ++i) {
-        WriteStagedFile(outdir / pages[i].path, ReadingPageHtml(pages, i, exactColours));
+        WriteStagedFile(outdir / pages[i].path, ReadingPageHtml(pages, i, exactColours, reader));
         search.Add(SearchEntry(pages[i]));
       }
     }

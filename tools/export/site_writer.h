@@ -20,8 +20,11 @@ namespace tools {
 // A site of one magazine (its folder empty) starts with its issues; a
 // collection's starts with its magazines, each in its folder; one search
 // covers them all. title names the site. The text of the pages is in
-// colours made readable on their backgrounds unless exactColours.
+// colours made readable on their backgrounds unless exactColours. reader,
+// when not empty, is the address of a site written by torvex-tool web
+// (relative to outdir, or absolute): each page of a magazine the reader has
+// links to the reader at that page.
 void WriteSite(const std::vector<ExportedMagazine>& magazines, const std::string& title,
-               const std::filesystem::path& outdir, bool exactColours = false);
+               const std::filesystem::path& outdir, bool exactColours = false, const std::string& reader = "");
 
 }  // namespace tools

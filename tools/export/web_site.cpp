@@ -15,8 +15,10 @@
 #include "common/output_file.h"
 #include "export/indexed_image.h"
 #include "export/issue_json.h"
+#include "export/magazine_collection.h"
 #include "export/magazine_files.h"
 #include "export/reader_views.h"
+#include "export/site_markup.h"
 #include "machine/dos_file.h"
 #include "shell/catalogue.h"
 #include "shell/startup.h"
@@ -39,6 +41,7 @@ struct Magazine {
   std::vector<File> files;
   std::vector<std::string> issues;  // the issue files, in name order
   std::string titlePicture;         // PNG of the first issue's title page, or none
+  std::string text;                 // its exported text's address from its folder, or none
 };
 
 // The list page shows each magazine by its first issue's title page, drawn
@@ -83,7 +86,7 @@ bool IsMagazine(const fs::path& dir) {
 // The magazine's plain files; a link (which could publish any file of the
 // user's), a FIFO, a socket or a device is left out and named in leftOut.
 Magazine ReadMagazine(const fs::path& dir, std::string folder, std::vector<std::string>& leftOut) {
-  Magazine magazine{std::move(folder), {}, {}, {}};
+  Magazine magazine{std::move(folder), {}, {}, {}, {}};
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
@@ -148,7 +151,9 @@ void PresetSettings(Magazine& magazine, const std::string& record) {
 std::string Brotli(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   size_t size = out.size();
-  if (out.empty() || !BrotliEncoderCompress(9, 24, BROTLI_MODE_GENERIC, bytes.size(),
+  // The smallest brotli makes: what a browser fetches before the first picture
+  // is compressed once, when the site is written.
+  if (out.empty() || !BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, bytes.size(),
                                             reinterpret_cast<const uint8_t*>(bytes.data()), &size,
                                             reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli cannot compress a file of " + std::to_string(bytes.size()) + " bytes");
@@ -195,6 +200,7 @@ std::string Manifest(const Magazine& magazine) {
   }
   json << "\n]";
   if (!magazine.titlePicture.empty()) json << ", \"picture\": " << JsonString(kTitlePicture);
+  if (!magazine.text.empty()) json << ", \"text\": " << JsonString(magazine.text);
   json << "}\n";
   return json.str();
 }
@@ -212,10 +218,33 @@ std::string FolderName(const fs::path& dir) {
   return absolute.filename().string();
 }
 
+// Where each magazine's text is in the site torvex-tool export writes of the
+// same source: the site's top for one magazine; in a collection the folder
+// export gives it, found as export finds them.
+void LinkText(std::vector<Magazine>& magazines, const fs::path& source, const std::string& textSite) {
+  bool collection = false;
+  const std::vector<MagazineSource> sources = MagazinesAt(source.string(), collection);
+  std::vector<std::string> taken;
+  std::vector<std::pair<std::string, std::string>> folders;  // magazine name, its folder in the export
+  for (const MagazineSource& s : sources) folders.emplace_back(s.name, collection ? SiteFolderName(s.name, taken) : "");
+  // The magazine's folder is one below the reader's site's top.
+  const std::string top = SiteAddressFrom(textSite, 1);
+  for (Magazine& magazine : magazines) {
+    if (!collection) {
+      magazine.text = top;
+      continue;
+    }
+    const auto found = std::find_if(folders.begin(), folders.end(),
+                                     [&](const auto& folder) { return folder.first == magazine.folder; });
+    // Export names its folders with letters, digits, ".", "_" and "-" only.
+    if (found != folders.end()) magazine.text = top + found->second + "/";
+  }
+}
+
 }  // namespace
 
 WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs::path& outDir,
-                     const std::string& settingsRecord) {
+                     const std::string& settingsRecord, const std::string& textSite) {
   std::error_code ec;
   if (!fs::is_directory(source, ec)) throw std::runtime_error(source.string() + " is not a folder");
   std::vector<Magazine> magazines;
@@ -240,6 +269,7 @@ WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs
   if (!settingsRecord.empty()) {
     for (Magazine& magazine : magazines) PresetSettings(magazine, settingsRecord);
   }
+  if (!textSite.empty()) LinkText(magazines, source, textSite);
   std::vector<File> reader;
   for (const char* name : kReaderFiles) {
     if (!fs::is_regular_file(readerDir / name, ec)) {
@@ -270,11 +300,16 @@ WebSite WriteWebSite(const fs::path& readerDir, const fs::path& source, const fs
 }
 
 int WebCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Arguments a = Split(args, {}, {"--reader", "--settings"});
-  Expect(a, 2, "web [--reader DIR] [--settings LIST] MAGAZINE OUTDIR");
+  Arguments a = Split(args, {}, {"--reader", "--settings", "--text"});
+  Expect(a, 2, "web [--reader DIR] [--settings LIST] [--text URL] MAGAZINE OUTDIR");
   const std::string reader = a.Has("--reader") ? a.options.at("--reader") : std::string("build-web");
   const std::string record = a.Has("--settings") ? SettingsRecord(a.options.at("--settings")) : std::string();
-  const WebSite site = WriteWebSite(reader, a.operands[0], a.operands[1], record);
+  const std::string text = a.Has("--text") ? a.options.at("--text") : std::string();
+  if (a.Has("--text") && !IsSiteAddress(text)) {
+    throw UsageError("--text takes the address of the site torvex-tool export wrote (relative to OUTDIR, or "
+                     "http(s)://...), not \"" + text + "\"");
+  }
+  const WebSite site = WriteWebSite(reader, a.operands[0], a.operands[1], record, text);
   for (const std::string& note : site.leftOut) err << "torvex-tool web: " << note << "\n";
   out << a.operands[1] << ": web site of " << site.magazines.size() << " magazine(s) (";
   for (size_t i = 0; i < site.magazines.size(); ++i) out << (i ? ", " : "") << site.magazines[i];

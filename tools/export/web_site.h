@@ -24,11 +24,15 @@ struct WebSite {
 // before anything is written; only plain files are read, never through a
 // link. A settings record (13 bytes, or none) is put at the end of each
 // magazine's program file, so that the site opens with that sound card
-// chosen. Throws std::runtime_error with the reason.
+// chosen. textSite, when not empty, is the address (relative to outDir, or
+// absolute) of the site torvex-tool export wrote of the same source: each
+// magazine's manifest names its part of that site, which the page links to.
+// Throws std::runtime_error with the reason.
 WebSite WriteWebSite(const std::filesystem::path& readerDir, const std::filesystem::path& source,
-                     const std::filesystem::path& outDir, const std::string& settingsRecord = {});
+                     const std::filesystem::path& outDir, const std::string& settingsRecord = {},
+                     const std::string& textSite = {});
 
-// torvex-tool web [--reader DIR] [--settings LIST] MAGAZINE OUTDIR.
+// torvex-tool web [--reader DIR] [--settings LIST] [--text URL] MAGAZINE OUTDIR.
 int WebCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

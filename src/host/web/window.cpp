@@ -48,6 +48,10 @@ bool WindowOpen(const HostOptions&, std::string& error) {
   sdl::EventsReset();
   // Keys are taken from the canvas only, so the rest of the page keeps its own.
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+  // The reader yields to the page in its own waits only: SDL's own yields
+  // (when presenting, when polling) are reached through its drivers' calls
+  // by pointer, which asyncify does not instrument (web/reader.cmake).
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot use the page's canvas: ") + SDL_GetError();
     return false;
