@@ -72,5 +72,5 @@ def png_bytes(folder, suffix):
 ours_png = png_bytes(os.path.join(work, "export"), "-textmode.png")
 theirs_png = png_bytes(os.path.join(work, "ansilove"), ".png")
 print(f"text-screen PNGs: export {ours_png / pages / 1024:.1f} KiB a page, ansilove {theirs_png / pages / 1024:.1f} KiB; "
-      f"ratio {ours_png / theirs_png:.2f}  (target: at most 1.0)")
+      f"ratio {ours_png / theirs_png:.3f}  (target: at most 1.0)")
 PY

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "export/export_command.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -35,6 +36,10 @@ double SecondsOption(const Arguments& a, const std::string& name) {
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // Every picture takes buffers of a few hundred KiB: kept in the heap, they
+  // are not mapped, faulted in and given back again for each one.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   Arguments a = Split(args, {"-q", "--quiet", "--force", "--aspect", "--exact-colours"},
                      {"--scale", "--music-format", "--music-length", "--title", "--author", "--group", "--base-url",
                       "--reader"});

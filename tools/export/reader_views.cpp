@@ -59,7 +59,16 @@ IndexedImage Crop(const uint32_t* words, int stride, int x0, int y0, int width, 
   for (int y = 0; y < height; ++y) {
     const uint32_t* from = words + static_cast<size_t>(y0 + y) * stride + x0;
     uint8_t* to = &out.pixels[static_cast<size_t>(y) * width];
-    for (int x = 0; x < width; ++x) to[x] = index[LevelKey(from[x])];
+    // Runs of one colour are the rule: each run is looked up once.
+    uint32_t word = from[0];
+    uint8_t colour = index[LevelKey(word)];
+    for (int x = 0; x < width; ++x) {
+      if (from[x] != word) {
+        word = from[x];
+        colour = index[LevelKey(word)];
+      }
+      to[x] = colour;
+    }
   }
   return out;
 }
