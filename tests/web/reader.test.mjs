@@ -32,14 +32,21 @@ const problems = [];
 // test lets them go; heldAsked names them as they are asked for.
 let flakyBroken = true;
 let held = [];
+let heldFail = false;  // the held files' connections reset, also when the browser tries again
 const heldAsked = [];
 function serve(request, response) {
   let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
   if (path.startsWith("/held/")) {
     path = "/demo/" + path.slice(6);
     if (/\/QX[^/]*$/.test(path)) heldAsked.push(path.split("/").pop());
+    if (/\/QX[^/]*$/.test(path) && heldFail) {
+      request.socket.destroy();
+      return;
+    }
     if (/\/QX[^/]*$/.test(path) && held) {
-      held.push(() => serve(Object.assign(request, { url: path }), response));
+      const send = () => serve(Object.assign(request, { url: path }), response);
+      send.fail = () => request.socket.destroy();
+      held.push(send);
       return;
     }
   }
@@ -435,6 +442,33 @@ test("the first issue's files come while the setup screen is shown; another issu
   const stem = second.replace(/\..*$/, "").toUpperCase();
   await page.waitForFunction((want) => window.torvexPage.place === want, stem);
   assert.equal(await page.textContent("#status"), "");
+});
+
+// A file that fails while the reader waits for it: the page says so, and that
+// reader ends rather than waiting on in the background.
+test("a reader waiting for a file that fails ends, and the failure is said", async () => {
+  held = [];
+  heldAsked.length = 0;
+  await page.goto(`${origin}/index.html?magazine=held/`);
+  await expectScreen("setup");
+  await heldCount(2);
+  await keys("Enter");
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Loading /held/"));
+  const exits = await page.evaluate(() => window.torvexPage.exits);
+  const waiting = held;
+  held = null;
+  heldFail = true;
+  for (const send of waiting) send.fail();
+  try {
+    await page.waitForFunction((before) => window.torvexPage.state === "failed" && window.torvexPage.exits === before + 1,
+                               exits);
+  } finally {
+    heldFail = false;
+  }
+  assert.match(await page.textContent("#reason"), /^Cannot load \/held\/QX[0-9]{4}\.00[23]/);
+  const rest = problems.filter((problem) => !problem.includes("ERR_EMPTY_RESPONSE") &&
+                                            !problem.includes("Cannot load /held/"));
+  problems.splice(0, problems.length, ...rest);
 });
 
 test("a magazine that ends at once leaves the page ended, with the reader's message and no empty screen", async () => {
