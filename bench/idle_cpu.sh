@@ -9,22 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
-command -v Xvfb >/dev/null || { echo "idle_cpu: Xvfb is not installed" >&2; exit 1; }
-cmake -S . -B "$dir" -G Ninja >/dev/null
-cmake --build "$dir" --target torvex torvex-tool demo >/dev/null
-
-work=$(mktemp -d)
-xvfb_pid=
-program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck disable=SC2046
-c++ -O2 -o "$work"/wait_events bench/idle_floor/wait_events.cpp $(pkg-config --cflags --libs sdl2)
+bench=idle_cpu
+source bench/window/setup.sh
 
 # The demo magazine twice: with its settings record set to no sound device,
 # and to a Sound Blaster 16 at 44 kHz.
@@ -43,32 +29,13 @@ key Enter
 wait 1200
 SCRIPT
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
-xvfb_pid=$!
-read -r -t 20 number <&"$display_fd" || { echo "idle_cpu: Xvfb did not start" >&2; exit 1; }
-
-# CPU nanoseconds used so far by every thread of the process.
-cpu_ns() {
-  [ -d /proc/"$1" ] || { echo "idle_cpu: the program measured has ended early" >&2; exit 1; }
-  cat /proc/"$1"/task/*/schedstat | awk '{sum += $1} END {print sum + 0}'
-}
-
-# Percent of one core the program started in the background uses over 10 s, after 5 s to settle.
+# Percent of one core the program uses over 10 s.
 measure() {
   local label=$1
   shift
-  DISPLAY=":$number" SDL_AUDIODRIVER=dummy "$@" >/dev/null &
-  program_pid=$!
-  sleep 5
-  local before after
-  before=$(cpu_ns "$program_pid")
-  sleep 10
-  after=$(cpu_ns "$program_pid")
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=
-  awk -v label="$label" -v ns=$((after - before)) \
+  local ns
+  ns=$(cpu_during "sleep 10" "$@")
+  awk -v label="$label" -v ns="$ns" \
     'BEGIN {printf "%-46s %7.1f ms CPU in 10 s = %6.3f%% of one core\n", label, ns / 1e6, ns / 1e8}'
 }
 

@@ -131,7 +131,6 @@ bool TakeBuildNotice() {
   HostState& s = State();
   if (s.closed || !s.acceptBuilds || !BuildNoticed()) return false;
   ClearBuildNotice();
-  s.pollsSinceWait = 0;
   return true;
 }
 

@@ -14,6 +14,7 @@ using testing_support::ReadFileBytes;
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
 using tool_test::Listing;
+using tool_test::LoadInPlayer;
 using tool_test::Tool;
 
 const char* kTune =
@@ -31,15 +32,6 @@ const char* kTune =
     "pattern b 16\n"
     "  1: A-1/1\n"
     "order a b a\n";
-
-// The player's answer to a module file in the current directory.
-uint8_t LoadInPlayer(const std::string& name) {
-  machine::PlayerInit(machine::PlayerConfig{0, 0x220, 5, 1, 44, 0, 0, 0});
-  const uint8_t result = machine::PlayerLoad(name);
-  machine::PlayerFreeModule();
-  machine::PlayerDone();
-  return result;
-}
 
 class ModuleToolTest : public ::testing::Test {
  protected:

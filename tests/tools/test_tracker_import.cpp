@@ -15,6 +15,7 @@ namespace {
 using testing_support::ReadFileBytes;
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
+using tool_test::LoadInPlayer;
 using tool_test::Tool;
 
 void Put16Be(std::string& s, size_t at, int v) { s[at] = static_cast<char>(v >> 8), s[at + 1] = static_cast<char>(v); }
@@ -135,14 +136,6 @@ int Loudest(const std::string& dmf) {
   int peak = 0;
   for (int16_t v : mono) peak = std::max(peak, std::abs(static_cast<int>(v)));
   return peak;
-}
-
-uint8_t LoadInPlayer(const std::string& name) {
-  machine::PlayerInit(machine::PlayerConfig{0, 0x220, 5, 1, 44, 0, 0, 0});
-  const uint8_t result = machine::PlayerLoad(name);
-  machine::PlayerFreeModule();
-  machine::PlayerDone();
-  return result;
 }
 
 TEST(TrackerImportTest, AModConvertsWithItsTempoVolumesBreaksAndLoopedSample) {

@@ -3,12 +3,14 @@
 // looking at what they leave behind.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "machine/sound_system.h"
 
 namespace tool_test {
 
@@ -33,6 +35,15 @@ inline std::vector<std::string> Listing(const std::filesystem::path& dir) {
 }
 
 // The demo magazine's sources in the repository.
+// The player's answer to a module file in the current directory.
+inline uint8_t LoadInPlayer(const std::string& name) {
+  machine::PlayerInit(machine::PlayerConfig{0, 0x220, 5, 1, 44, 0, 0, 0});
+  const uint8_t result = machine::PlayerLoad(name);
+  machine::PlayerFreeModule();
+  machine::PlayerDone();
+  return result;
+}
+
 inline std::filesystem::path DemoDir() { return std::filesystem::path(TORVEX_SOURCE_DIR) / "demo"; }
 
 }  // namespace tool_test

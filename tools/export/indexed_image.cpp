@@ -158,13 +158,18 @@ std::string EncodeIndexedPng(const IndexedImage& image, PngCompression compressi
 std::string EncodeThumbnailPng(const RgbImage& image) {
   // Each row as its difference from the row above ("up"): an averaged
   // picture's rows change slowly, and the filter costs next to nothing.
-  const size_t rowBytes = 1 + static_cast<size_t>(image.width) * 3;
-  std::vector<uint8_t> raw(rowBytes * image.height);
+  const size_t rowBytes = static_cast<size_t>(image.width) * 3;
+  std::vector<uint8_t> raw((1 + rowBytes) * image.height);
   for (int y = 0; y < image.height; ++y) {
-    const uint8_t* row = &image.rgb[static_cast<size_t>(y) * image.width * 3];
-    uint8_t* to = &raw[y * rowBytes];
-    to[0] = y == 0 ? 0 : 2;
-    for (size_t i = 0; i + 1 < rowBytes; ++i) to[1 + i] = static_cast<uint8_t>(row[i] - (y == 0 ? 0 : row[i - image.width * 3]));
+    const uint8_t* row = &image.rgb[y * rowBytes];
+    uint8_t* to = &raw[y * (1 + rowBytes)];
+    if (y == 0) {
+      std::copy_n(row, rowBytes, to + 1);  // filter 0: the first row as it is
+      continue;
+    }
+    const uint8_t* above = row - rowBytes;
+    to[0] = 2;
+    for (size_t i = 0; i < rowBytes; ++i) to[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
   }
   return AssemblePng(image.width, image.height, false, raw, 6);
 }
