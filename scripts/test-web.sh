@@ -51,15 +51,18 @@ build/torvex --headless --script "$work/snap-setup.script" --snap-dir "$work/nat
 # An article's second page, as the on-screen keys turn to it.
 build/torvex --headless --script tests/web/page-turn.script --snap-dir "$work/native" build/demo >/dev/null
 
-# What a browser downloads for the reader itself, as a server would compress it.
+# What a browser downloads for the reader and its music engine, as a server would compress it.
 node -e '
   const { readFileSync } = require("fs");
   const zlib = require("zlib");
-  const bytes = Buffer.concat(process.argv.slice(1).map((f) => readFileSync(f)));
   const kib = (n) => (n / 1024).toFixed(0) + " KiB";
-  console.log("reader (torvex.js + torvex.wasm): " + kib(bytes.length) + ", gzip " +
-    kib(zlib.gzipSync(bytes, { level: 9 }).length) + ", brotli " + kib(zlib.brotliCompressSync(bytes).length));
-' build-web/torvex.js build-web/torvex.wasm
+  for (const [what, files] of [["reader", ["torvex.js", "torvex.wasm"]],
+                               ["music engine", ["torvex-music.js", "torvex-music.wasm"]]]) {
+    const bytes = Buffer.concat(files.map((f) => readFileSync("build-web/" + f)));
+    console.log(what + " (" + files.join(" + ") + "): " + kib(bytes.length) + ", gzip " +
+      kib(zlib.gzipSync(bytes, { level: 9 }).length) + ", brotli " + kib(zlib.brotliCompressSync(bytes).length));
+  }
+'
 
 # A site of three magazines: the demo, one whose music cannot be read, and
 # the demo again under a name with a '#'.

@@ -49,7 +49,9 @@ void Write(const fs::path& path, const std::string& bytes) {
 class WebSiteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"index.html", "torvex.js", "torvex.wasm"}) Write(reader() / name, name);
+    for (const char* name : {"index.html", "torvex.js", "torvex.wasm", "torvex-music.js", "torvex-music.wasm"}) {
+      Write(reader() / name, name);
+    }
   }
   fs::path reader() const { return dir_.path() / "reader"; }
   fs::path out() const { return dir_.path() / "site"; }
@@ -70,7 +72,8 @@ TEST_F(WebSiteTest, OneMagazineGetsTheReaderItsFilesAndManifests) {
   Magazine(dir_.path() / "demo");
   const ToolRun run = Web(dir_.path() / "demo" / "");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::vector<std::string> top = Served({"index.html", "magazines.json", "torvex.js", "torvex.wasm"});
+  std::vector<std::string> top = Served(
+      {"index.html", "magazines.json", "torvex-music.js", "torvex-music.wasm", "torvex.js", "torvex.wasm"});
   top.insert(top.begin(), "demo");
   EXPECT_EQ(Listing(out()), top);
   EXPECT_EQ(Listing(out() / "demo"), Served({"TORVEX.002", "TORVEX.EXE", "magazine.json", "qx0126.003"}));

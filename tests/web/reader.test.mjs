@@ -34,8 +34,20 @@ let flakyBroken = true;
 let held = [];
 let heldFail = false;  // the held files' connections reset, also when the browser tries again
 const heldAsked = [];
+// The music's code (torvex-music.js and .wasm): held back while musicHeld is a
+// list, and torvex-music.wasm missing while musicMissing.
+let musicHeld = null;
+let musicMissing = false;
 function serve(request, response) {
   let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+  if (/^\/torvex-music\./.test(path) && musicHeld) {
+    musicHeld.push(() => serve(request, response));
+    return;
+  }
+  if (path === "/torvex-music.wasm" && musicMissing) {
+    response.writeHead(404).end();
+    return;
+  }
   if (path.startsWith("/held/")) {
     path = "/demo/" + path.slice(6);
     if (/\/QX[^/]*$/.test(path)) heldAsked.push(path.split("/").pop());
@@ -468,6 +480,37 @@ test("a reader waiting for a file that fails ends, and the failure is said", asy
   assert.match(await page.textContent("#reason"), /^Cannot load \/held\/QX[0-9]{4}\.00[23]/);
   const rest = problems.filter((problem) => !problem.includes("ERR_EMPTY_RESPONSE") &&
                                             !problem.includes("Cannot load /held/"));
+  problems.splice(0, problems.length, ...rest);
+});
+
+test("the first picture does not wait for the music's code; the reader does, and code that cannot come is named", async () => {
+  // The demo, as the sound card chosen before left it.
+  musicHeld = [];
+  try {
+    await page.goto(`${origin}/index.html?magazine=demo/`);
+    await expectScreen("setup-chosen");
+    await page.waitForFunction(() => window.torvexPage.state === "running");
+    await keys("Enter");
+    await page.waitForTimeout(300);
+    assert.notEqual((await canvasDiffers("main", page)).count, 0, "the main screen came without the music's code");
+    assert.equal(musicHeld.length, 2);
+  } finally {
+    const waiting = musicHeld;
+    musicHeld = null;
+    waiting.forEach((send) => send());
+  }
+  await expectScreen("main");
+
+  musicMissing = true;
+  await page.goto(`${origin}/index.html?magazine=demo/`);
+  await page.waitForFunction(() => window.torvexPage.state === "failed");
+  assert.equal(await page.textContent("#reason"), "Cannot load torvex-music.wasm: the server answered 404 Not Found.");
+  musicMissing = false;
+  await page.click("#again");
+  await expectScreen("setup-chosen");
+  await keys("Enter");
+  await expectScreen("main");
+  const rest = problems.filter((problem) => !problem.includes("404") && !problem.includes("torvex-music.wasm"));
   problems.splice(0, problems.length, ...rest);
 });
 

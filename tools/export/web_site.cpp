@@ -29,7 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kReaderFiles[] = {"index.html", "torvex.js", "torvex.wasm"};
+// The page, the reader, and the music engine the page brings after the reader's first picture.
+constexpr const char* kReaderFiles[] = {"index.html", "torvex.js", "torvex.wasm", "torvex-music.js",
+                                        "torvex-music.wasm"};
 
 struct File {
   std::string name;

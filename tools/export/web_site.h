@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Publishing magazines as a static web site: the web reader (torvex.js,
-// torvex.wasm and its page), each magazine's files in a folder of its own
+// torvex.wasm, its music engine torvex-music.js and .wasm, and its page), each magazine's files in a folder of its own
 // with a manifest, magazine.json, and the list of folders, magazines.json.
 #pragma once
 
