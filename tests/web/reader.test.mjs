@@ -489,17 +489,19 @@ test("the first picture does not wait for the music's code; the reader does, and
   try {
     await page.goto(`${origin}/index.html?magazine=demo/`);
     await expectScreen("setup-chosen");
-    await page.waitForFunction(() => window.torvexPage.state === "running");
-    await keys("Enter");
-    await page.waitForTimeout(300);
-    assert.notEqual((await canvasDiffers("main", page)).count, 0, "the main screen came without the music's code");
+    // Both asked for once the first picture is there.
+    for (const end = Date.now() + 10000; musicHeld.length < 2 && Date.now() < end;) await page.waitForTimeout(20);
     assert.equal(musicHeld.length, 2);
+    // The main screen starts its music: the reader waits for the engine, and the page says so.
+    await keys("Enter");
+    await page.waitForFunction(() => document.getElementById("status").textContent === "Loading torvex-music.wasm …");
   } finally {
     const waiting = musicHeld;
     musicHeld = null;
     waiting.forEach((send) => send());
   }
   await expectScreen("main");
+  await page.waitForFunction(() => !document.getElementById("status").textContent.startsWith("Loading"));
 
   musicMissing = true;
   await page.goto(`${origin}/index.html?magazine=demo/`);
