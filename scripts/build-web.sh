@@ -44,7 +44,8 @@ openmpt_version=$(source_version libopenmpt-dev)
 png_version=$(source_version libpng-dev)
 zlib_version=$(source_version zlib1g-dev)
 emcc_version=$(dpkg-query -W -f='${Version}' emscripten)
-key="sdl2-${sdl_version}_openmpt-${openmpt_version}_png-${png_version}_zlib-${zlib_version}_emscripten-${emcc_version}"
+# libopenmpt is built with its DMF loader alone (see below): "-dmf" says so.
+key="sdl2-${sdl_version}_openmpt-${openmpt_version}-dmf_png-${png_version}_zlib-${zlib_version}_emscripten-${emcc_version}"
 key=${key//[:~+]/-}
 cache=${TORVEX_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/torvex-web}/$key
 prefix=$cache/prefix
@@ -154,8 +155,17 @@ build_libraries() {
   cmake --install "$work/sdl-build" >/dev/null
 
   # libopenmpt with its autotools; its config.sub predates the wasm triple.
+  # The page's music engine is given DMF modules only (the reader checks that
+  # a module is one before handing it over), so the table of format loaders
+  # keeps DMF's alone and the linker leaves the other loaders out.
   (
     cd "$openmpt_dir"
+    sed -i '/^static constexpr FileFormatLoader ModuleFormatLoaders\[\] =$/,/^};$/{
+      /MPT_DECLARE_FORMAT(/{/MPT_DECLARE_FORMAT(DMF)/!d}}' soundlib/Sndfile.cpp
+    if [ "$(grep -c 'MPT_DECLARE_FORMAT([A-Z0-9_]*),' soundlib/Sndfile.cpp)" != 1 ]; then
+      echo "build-web: libopenmpt's table of format loaders is not as expected in $openmpt_dir" >&2
+      exit 1
+    fi
     emconfigure ./configure --host=i686-pc-linux-gnu --build=x86_64-pc-linux-gnu --prefix="$prefix" \
       --disable-shared --enable-static --disable-openmpt123 --disable-examples --disable-tests \
       --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \

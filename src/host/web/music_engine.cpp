@@ -64,15 +64,20 @@ EM_JS(size_t, engine_read, (uint32_t module, int32_t rate, size_t count, uint32_
 
 uint32_t Address(openmpt_module* module) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module)); }
 
-// One buffer in the engine for the samples it mixes, grown as needed.
+// One buffer in the engine for the samples it mixes, grown as needed; the
+// page lets go of it with the reader's modules.
+EM_JS(uint32_t, engine_scratch, (size_t size), {
+  const engine = Module.music;
+  if (Module.musicScratch) engine._free(Module.musicScratch);
+  return Module.musicScratch = engine._malloc(size);
+});
 uint32_t scratch = 0;
 size_t scratchBytes = 0;
 
 size_t Read(openmpt_module* module, int32_t rate, size_t count, int16_t* out, int channels) {
   const size_t bytes = count * static_cast<size_t>(channels) * sizeof(int16_t);
   if (bytes > scratchBytes) {
-    if (scratch) engine_free(scratch);
-    scratch = engine_malloc(bytes);
+    scratch = engine_scratch(bytes);
     scratchBytes = scratch ? bytes : 0;
     if (!scratch) return 0;
   }
