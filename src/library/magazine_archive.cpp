@@ -8,7 +8,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <nettle/sha2.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -25,6 +24,7 @@
 #include <string_view>
 
 #include "library/locked_folder.h"
+#include "library/sha256.h"
 #include "machine/dos_file.h"
 
 namespace library {
@@ -136,20 +136,6 @@ bool ReadArchiveFile(const std::string& path, std::vector<uint8_t>& bytes, std::
   return true;
 }
 
-std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
-  sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, bytes.size(), bytes.data());
-  std::array<uint8_t, SHA256_DIGEST_SIZE> digest{};
-  sha256_digest(&context, digest.size(), digest.data());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const uint8_t b : digest) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 15];
-  }
-  return hex;
-}
 
 // A member's name as folder components; empty with the reason when unsafe.
 // Names the file systems would not take are refused before anything is kept
@@ -486,7 +472,7 @@ fs::path OpenArchive(const std::string& arg, std::string& error, std::vector<std
     return {};
   }
   const fs::path cache = MagazineCacheDir();
-  const fs::path copy = cache / Sha256Hex(bytes);
+  const fs::path copy = cache / Sha256Hex({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   std::error_code ec;
   if (fs::is_directory(copy, ec)) return FindProgramFolder(copy);
 

@@ -4,12 +4,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,6 +15,7 @@
 
 #include "export/magazine_files.h"
 #include "export/output_folder.h"
+#include "library/sha256.h"
 
 namespace tools {
 
@@ -25,28 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kChunk = 256 * 1024;
-
-class Sha256 {
- public:
-  Sha256() { sha256_init(&context_); }
-  void Update(const char* bytes, size_t count) {
-    sha256_update(&context_, count, reinterpret_cast<const uint8_t*>(bytes));
-  }
-  std::string Hex() {
-    std::array<uint8_t, SHA256_DIGEST_SIZE> digest{};
-    sha256_digest(&context_, digest.size(), digest.data());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const uint8_t b : digest) {
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-    return out;
-  }
-
- private:
-  sha256_ctx context_{};
-};
 
 // A descriptor that is closed however its scope is left.
 struct Descriptor {
@@ -84,7 +61,7 @@ void WriteAll(int fd, const char* bytes, size_t count, const fs::path& path) {
 struct ZipOutput {
   fs::path path;
   int fd = -1;
-  Sha256 digest;
+  library::Sha256 digest;
   uint64_t size = 0;
 };
 
@@ -114,12 +91,6 @@ std::string ArchiveProblem(archive* zip) {
 
 }  // namespace
 
-std::string Sha256Hex(std::string_view bytes) {
-  Sha256 digest;
-  digest.Update(bytes.data(), bytes.size());
-  return digest.Hex();
-}
-
 std::time_t ModifiedTime(const fs::path& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
@@ -128,13 +99,13 @@ std::time_t ModifiedTime(const fs::path& path) {
 PublishedFile PublishBytes(std::string_view bytes, const fs::path& site, const std::string& path) {
   const Descriptor out(CreateOutput(site / path));
   WriteAll(out.fd, bytes.data(), bytes.size(), site / path);
-  return {path, bytes.size(), Sha256Hex(bytes)};
+  return {path, bytes.size(), library::Sha256Hex(bytes)};
 }
 
 PublishedFile PublishCopy(const fs::path& source, const fs::path& site, const std::string& path) {
   const Descriptor in(OpenMagazineFile(source));
   const Descriptor out(CreateOutput(site / path));
-  Sha256 digest;
+  library::Sha256 digest;
   uint64_t size = 0;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   while (const size_t n = ReadSome(in.fd, buffer.get(), kChunk)) {

@@ -14,9 +14,6 @@
 
 namespace tools {
 
-// The SHA-256 digest of bytes, as 64 lower-case hex digits.
-std::string Sha256Hex(std::string_view bytes);
-
 // bytes written to site/path. Throws OutputError when they cannot be.
 PublishedFile PublishBytes(std::string_view bytes, const std::filesystem::path& site, const std::string& path);
 
